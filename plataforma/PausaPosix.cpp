@@ -1,0 +1,139 @@
+// There is no "pause" command here, so this does in-process what it does on the Windows console:
+// show the prompt, wait for one key without echo or Enter, end the line. No child process, no shell.
+#include "Pausa.h"
+
+#include <cerrno>
+#include <csignal>
+#include <iostream>
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kAviso = "Presione una tecla para continuar . . . ";
+
+// Settings to put back; read by the signal handlers, so kept in plain static storage.
+struct termios ajustesOriginales;
+volatile std::sig_atomic_t ajustesCambiados = 0;
+
+const int kSenalesDeFin[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction accionesPrevias[sizeof kSenalesDeFin / sizeof kSenalesDeFin[0]];
+struct sigaction accionPreviaParo;
+struct sigaction accionPreviaSigue;
+struct termios ajustesEspera;
+
+void RestaurarTerminal()
+{
+    if (ajustesCambiados != 0) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &ajustesOriginales);
+    }
+}
+
+// A signal that ends the process: put the terminal back, then let the signal take its default course
+// (the handler runs with the signal blocked and SA_RESETHAND has already restored the default).
+void AlTerminar(int senal)
+{
+    const int errnoGuardado = errno;
+    RestaurarTerminal();
+    raise(senal);
+    errno = errnoGuardado;
+}
+
+// Ctrl+Z: a stopped job must not leave the shell a terminal without echo.
+void AlDetener(int /*senal*/)
+{
+    const int errnoGuardado = errno;
+    RestaurarTerminal();
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    errno = errnoGuardado;
+}
+
+// Back in the foreground: wait without echo again.
+void AlContinuar(int /*senal*/)
+{
+    const int errnoGuardado = errno;
+    struct sigaction detener {};
+    detener.sa_handler = AlDetener;
+    sigemptyset(&detener.sa_mask);
+    sigaction(SIGTSTP, &detener, nullptr);
+    if (ajustesCambiados != 0) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &ajustesEspera);
+    }
+    errno = errnoGuardado;
+}
+
+void InstalarManejadores()
+{
+    for (std::size_t i = 0; i < sizeof kSenalesDeFin / sizeof kSenalesDeFin[0]; ++i) {
+        struct sigaction accion {};
+        accion.sa_handler = AlTerminar;
+        accion.sa_flags = SA_RESETHAND;
+        sigemptyset(&accion.sa_mask);
+        sigaction(kSenalesDeFin[i], &accion, &accionesPrevias[i]);
+    }
+    struct sigaction detener {};
+    detener.sa_handler = AlDetener;
+    sigemptyset(&detener.sa_mask);
+    sigaction(SIGTSTP, &detener, &accionPreviaParo);
+    struct sigaction seguir {};
+    seguir.sa_handler = AlContinuar;
+    sigemptyset(&seguir.sa_mask);
+    sigaction(SIGCONT, &seguir, &accionPreviaSigue);
+}
+
+void RetirarManejadores()
+{
+    for (std::size_t i = 0; i < sizeof kSenalesDeFin / sizeof kSenalesDeFin[0]; ++i) {
+        sigaction(kSenalesDeFin[i], &accionesPrevias[i], nullptr);
+    }
+    sigaction(SIGTSTP, &accionPreviaParo, nullptr);
+    sigaction(SIGCONT, &accionPreviaSigue, nullptr);
+}
+
+// Reads one key press. A key such as an arrow sends an escape sequence; its other bytes are taken
+// too, so that they count as the same press and do not spill into the shell after exit.
+void EsperarTecla()
+{
+    unsigned char bytes[64];
+    ssize_t leidos = 0;
+    do {
+        leidos = read(STDIN_FILENO, bytes, sizeof bytes);
+    } while (leidos < 0 && errno == EINTR);
+    if (leidos <= 0 || bytes[0] != 0x1B) {
+        return;
+    }
+    struct pollfd resto {STDIN_FILENO, POLLIN, 0};
+    for (int vueltas = 0; vueltas < 16 && poll(&resto, 1, 30) > 0 && (resto.revents & POLLIN) != 0; ++vueltas) {
+        if (read(STDIN_FILENO, bytes, sizeof bytes) <= 0) {
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void Pausar()
+{
+    std::cout << kAviso << std::flush;
+
+    // Without a person at the keyboard there is no key to wait for, and input is not ours to consume.
+    if (isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &ajustesOriginales) == 0) {
+        ajustesEspera = ajustesOriginales;
+        ajustesEspera.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        ajustesEspera.c_cc[VMIN] = 1;
+        ajustesEspera.c_cc[VTIME] = 0;
+        InstalarManejadores();
+        ajustesCambiados = 1;
+        if (tcsetattr(STDIN_FILENO, TCSANOW, &ajustesEspera) == 0) {
+            EsperarTecla();
+        }
+        RestaurarTerminal();
+        ajustesCambiados = 0;
+        RetirarManejadores();
+    }
+
+    std::cout << '\n' << std::flush;
+}

@@ -1,0 +1,69 @@
+#include "Calumno.h"
+
+#include <cstring>
+#include <iostream>
+
+CAlumno::CAlumno()
+{
+    std::strcpy(nombre, "VACIO");
+    std::strcpy(direccion, "SIN DIRECCION");
+    notas[0] = 0.0F;
+}
+
+CAlumno::CAlumno(char* nombre, char* direccion, float* notas)
+{
+    CopiarTexto(this->nombre, nombre);
+    CopiarTexto(this->direccion, direccion);
+    this->notas[0] = notas[0];
+}
+
+CAlumno::CAlumno(CAlumno& otro)
+{
+    std::strcpy(nombre, otro.nombre);
+    std::strcpy(direccion, otro.direccion);
+    notas[0] = otro.notas[0];
+}
+
+CAlumno::~CAlumno() = default;
+
+CAlumno& CAlumno::operator=(CAlumno& otro)
+{
+    // strcpy onto itself is undefined, and self-assignment has nothing to copy anyway.
+    if (this != &otro) {
+        std::strcpy(nombre, otro.nombre);
+        std::strcpy(direccion, otro.direccion);
+        notas[0] = otro.notas[0];
+    }
+    return *this;
+}
+
+void CAlumno::Visualizar()
+{
+    std::cout << std::endl << nombre << std::endl << "Direccion:" << direccion << std::endl << "Notas:" << notas[0];
+}
+
+void CAlumno::Introducir()
+{
+    std::cout << "Intro nombre" << std::endl;
+    LeerPalabra(std::cin, nombre);
+}
+
+int CAlumno::operator==(CAlumno& otro)
+{
+    return std::strcmp(nombre, otro.nombre) == 0 ? 1 : 0;
+}
+
+int CAlumno::operator!=(CAlumno& otro)
+{
+    return (*this == otro) == 0 ? 1 : 0;
+}
+
+int CAlumno::operator>(CAlumno& otro)
+{
+    return std::strcmp(nombre, otro.nombre) > 0 ? 1 : 0;
+}
+
+int CAlumno::operator<(CAlumno& otro)
+{
+    return std::strcmp(nombre, otro.nombre) < 0 ? 1 : 0;
+}
