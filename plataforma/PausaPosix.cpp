@@ -21,7 +21,6 @@ volatile std::sig_atomic_t ajustesCambiados = 0;
 const int kSenalesDeFin[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction accionesPrevias[sizeof kSenalesDeFin / sizeof kSenalesDeFin[0]];
 struct sigaction accionPreviaParo;
-struct sigaction accionPreviaSigue;
 struct termios ajustesEspera;
 
 void RestaurarTerminal()
@@ -41,24 +40,20 @@ void AlTerminar(int senal)
     errno = errnoGuardado;
 }
 
-// Ctrl+Z: a stopped job must not leave the shell a terminal without echo.
+// Ctrl+Z: a stopped job must not leave the shell a terminal without echo. The stop is taken here,
+// inside the handler, so that on return (continued, or never stopped because no shell can resume
+// us) the wait goes on without echo as before.
 void AlDetener(int /*senal*/)
 {
     const int errnoGuardado = errno;
     RestaurarTerminal();
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);
-    errno = errnoGuardado;
-}
-
-// Back in the foreground: wait without echo again.
-void AlContinuar(int /*senal*/)
-{
-    const int errnoGuardado = errno;
-    struct sigaction detener {};
-    detener.sa_handler = AlDetener;
-    sigemptyset(&detener.sa_mask);
-    sigaction(SIGTSTP, &detener, nullptr);
+    sigset_t parada;
+    sigemptyset(&parada);
+    sigaddset(&parada, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &parada, nullptr);
+    signal(SIGTSTP, AlDetener);
     if (ajustesCambiados != 0) {
         tcsetattr(STDIN_FILENO, TCSANOW, &ajustesEspera);
     }
@@ -78,10 +73,6 @@ void InstalarManejadores()
     detener.sa_handler = AlDetener;
     sigemptyset(&detener.sa_mask);
     sigaction(SIGTSTP, &detener, &accionPreviaParo);
-    struct sigaction seguir {};
-    seguir.sa_handler = AlContinuar;
-    sigemptyset(&seguir.sa_mask);
-    sigaction(SIGCONT, &seguir, &accionPreviaSigue);
 }
 
 void RetirarManejadores()
@@ -90,7 +81,6 @@ void RetirarManejadores()
         sigaction(kSenalesDeFin[i], &accionesPrevias[i], nullptr);
     }
     sigaction(SIGTSTP, &accionPreviaParo, nullptr);
-    sigaction(SIGCONT, &accionPreviaSigue, nullptr);
 }
 
 // Reads one key press. A key such as an arrow sends an escape sequence; its other bytes are taken

@@ -1,0 +1,117 @@
+// The bounded word read and the bounded copy that every text of the program goes through.
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Texto.h"
+
+namespace {
+
+struct CasoPalabra {
+    const char* descripcion;
+    std::string entrada;
+    std::string guardada;
+    std::string siguiente;
+};
+
+class LecturaDePalabra : public ::testing::TestWithParam<CasoPalabra> {};
+
+TEST_P(LecturaDePalabra, GuardaLaPalabraAcotadaYDejaLaSiguiente)
+{
+    const CasoPalabra& caso = GetParam();
+    std::istringstream entrada(caso.entrada);
+    char destino[TAM + 8];
+    std::memset(destino, '#', sizeof destino);
+
+    ASSERT_TRUE(LeerPalabra(entrada, reinterpret_cast<char (&)[TAM]>(destino)));
+
+    // The stored bytes, their terminator, and nothing written past the field.
+    EXPECT_EQ(std::string(destino, caso.guardada.size()), caso.guardada);
+    EXPECT_EQ(destino[caso.guardada.size()], '\0');
+    EXPECT_EQ(std::string(destino + TAM, 8), std::string(8, '#'));
+    std::string siguiente;
+    entrada >> siguiente;
+    EXPECT_EQ(siguiente, caso.siguiente);
+}
+
+const std::string k99(99, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, LecturaDePalabra,
+    ::testing::Values(CasoPalabra{"una palabra", "Ana", "Ana", ""},
+                      CasoPalabra{"blancos y lineas delante", "\n\n  \t\v\f\rAna\nLuis", "Ana", "Luis"},
+                      CasoPalabra{"nombre con blanco", "Juan Perez", "Juan", "Perez"},
+                      CasoPalabra{"99 bytes caben", k99 + " x", k99, "x"},
+                      CasoPalabra{"100 bytes pierden el ultimo", k99 + "b x", k99, "x"},
+                      CasoPalabra{"100000 bytes", k99 + std::string(100000 - 99, 'b') + "\nx", k99, "x"},
+                      CasoPalabra{"byte NUL dentro", std::string("a\0b c", 5), std::string("a\0b", 3), "c"},
+                      CasoPalabra{"bytes altos", "\xE1\xF1\xFF z", "\xE1\xF1\xFF", "z"}));
+
+TEST(LecturaDePalabraSinPalabra, DejaElDestinoIntactoYFallaLaEntrada)
+{
+    for (const char* texto : {"", "   \n\t  "}) {
+        std::istringstream entrada(texto);
+        char destino[TAM] = "VACIO";
+        EXPECT_FALSE(LeerPalabra(entrada, destino)) << '"' << texto << '"';
+        EXPECT_STREQ(destino, "VACIO");
+        EXPECT_TRUE(entrada.fail());
+        // Once failed, later reads also leave their targets unchanged.
+        entrada.clear(std::ios_base::failbit | std::ios_base::eofbit);
+        EXPECT_FALSE(LeerPalabra(entrada, destino));
+        EXPECT_STREQ(destino, "VACIO");
+    }
+}
+
+TEST(LecturaDePalabraAlFinal, LaUltimaPalabraSeLeeYLaSiguienteLecturaFalla)
+{
+    std::istringstream entrada("  Pedro");
+    char destino[TAM] = "VACIO";
+    ASSERT_TRUE(LeerPalabra(entrada, destino));
+    EXPECT_STREQ(destino, "Pedro");
+    EXPECT_TRUE(entrada.eof());
+    EXPECT_FALSE(LeerPalabra(entrada, destino));
+    EXPECT_STREQ(destino, "Pedro");
+}
+
+TEST(LecturaDePalabraConectada, VaciaLaSalidaAtadaAntesDeLeer)
+{
+    // A read that left the prompt in the buffer would wait on the keyboard with nothing shown.
+    struct Registro : std::stringbuf {
+        int vaciados = 0;
+        int sync() override
+        {
+            ++vaciados;
+            return 0;
+        }
+    } registro;
+    std::ostream salida(&registro);
+    std::istringstream entrada("Ana");
+    entrada.tie(&salida);
+    salida << "Intro nombre";
+    char destino[TAM];
+    ASSERT_TRUE(LeerPalabra(entrada, destino));
+    EXPECT_EQ(registro.vaciados, 1);
+}
+
+TEST(CopiaAcotada, CopiaEnteroLoQueCabeYCortaLoDemas)
+{
+    char destino[TAM + 8];
+    std::memset(destino, '#', sizeof destino);
+    auto& campo = reinterpret_cast<char (&)[TAM]>(destino);
+
+    EXPECT_TRUE(CopiarTexto(campo, ""));
+    EXPECT_STREQ(destino, "");
+    EXPECT_TRUE(CopiarTexto(campo, k99.c_str()));
+    EXPECT_EQ(std::string(destino), k99);
+    const std::string k150(150, 'z');
+    EXPECT_FALSE(CopiarTexto(campo, k150.c_str()));
+    EXPECT_EQ(std::string(destino), std::string(99, 'z'));
+    EXPECT_EQ(std::string(destino + TAM, 8), std::string(8, '#'));
+
+    EXPECT_TRUE(CabeEnCampo(k99.c_str()));
+    EXPECT_FALSE(CabeEnCampo((k99 + "a").c_str()));
+}
+
+}  // namespace
