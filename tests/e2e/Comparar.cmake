@@ -6,6 +6,7 @@
 #         [-DFIN_DE_LINEA_CRLF=ON] -DSALIDA=file -P Comparar.cmake
 #
 # With FIN_DE_LINEA_CRLF, a CR LF in the output counts as the line end a console writes.
+cmake_minimum_required(VERSION 3.25)
 
 foreach(variable PROGRAMA ENTRADA ESPERADO PAUSA SALIDA)
   if(NOT DEFINED ${variable})
