@@ -17,12 +17,11 @@ int main()
     lista.OrdenarLista();
     lista.Visualizar();
 
-    // Empty when input has ended before the search word: it matches no name.
     char buscado[TAM] = "";
     std::cout << "\nIntroduzca alumno a buscar";
-    LeerPalabra(std::cin, buscado);
-
-    const int posicion = lista.BuscarAlumno(buscado);
+    // With no search word there is nothing to find. Looking up the empty word instead is not
+    // enough: a name typed as a NUL byte shows, and compares, as the empty text.
+    const int posicion = LeerPalabra(std::cin, buscado) ? lista.BuscarAlumno(buscado) : -1;
     if (posicion >= 0) {
         std::cout << "\nAlumno encontrado en posicion: " << posicion;
     } else {

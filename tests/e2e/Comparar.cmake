@@ -6,6 +6,7 @@
 #         [-DFIN_DE_LINEA_CRLF=ON] -DSALIDA=file -P Comparar.cmake
 #
 # With FIN_DE_LINEA_CRLF, a CR LF in the output counts as the line end a console writes.
+# ENTRADA=CERRADA starts the program with its standard input closed, not merely empty.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(variable PROGRAMA ENTRADA ESPERADO PAUSA SALIDA)
@@ -14,9 +15,17 @@ foreach(variable PROGRAMA ENTRADA ESPERADO PAUSA SALIDA)
   endif()
 endforeach()
 
+if(ENTRADA STREQUAL "CERRADA")
+  set(orden sh -c "exec \"$@\" <&-" sh ${EMULADOR} ${PROGRAMA})
+  set(entrada_de_orden "")
+else()
+  set(orden ${EMULADOR} ${PROGRAMA})
+  set(entrada_de_orden INPUT_FILE ${ENTRADA})
+endif()
+
 execute_process(
-  COMMAND ${EMULADOR} ${PROGRAMA}
-  INPUT_FILE ${ENTRADA}
+  COMMAND ${orden}
+  ${entrada_de_orden}
   OUTPUT_FILE ${SALIDA}
   ERROR_VARIABLE errores
   RESULT_VARIABLE estado
