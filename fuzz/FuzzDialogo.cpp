@@ -69,7 +69,7 @@ std::string Listado(const std::vector<std::string>& nombres)
 std::string DialogoEsperado(const std::uint8_t* datos, std::size_t largo)
 {
     std::vector<std::string> palabras = Palabras(datos, largo, 4);
-    std::vector<std::string> nombres(palabras.begin(), palabras.begin() + std::min<std::size_t>(palabras.size(), 3));
+    std::vector<std::string> nombres = palabras;
     nombres.resize(3, "VACIO");
 
     std::string texto = "Intro nombre\nIntro nombre\nIntro nombre\n" + Listado(nombres);
@@ -117,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t lar
     const std::string obtenido = salida.str();
     const std::string esperado = DialogoEsperado(datos, largo);
     if (estado != 0 || obtenido != esperado) {
-        std::fprintf(stderr, "exit status %d\n--- expected ---\n%s\n--- got ---\n%s\n---\n", estado, esperado.c_str(),
-                     obtenido.c_str());
+        static_cast<void>(std::fprintf(stderr, "exit status %d\n--- expected ---\n%s\n--- got ---\n%s\n---\n", estado,
+                                       esperado.c_str(), obtenido.c_str()));
         std::abort();
     }
     return 0;

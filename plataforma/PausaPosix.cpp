@@ -36,7 +36,7 @@ void AlTerminar(int senal)
 {
     const int errnoGuardado = errno;
     RestaurarTerminal();
-    raise(senal);
+    static_cast<void>(raise(senal));
     errno = errnoGuardado;
 }
 
@@ -47,13 +47,13 @@ void AlDetener(int /*senal*/)
 {
     const int errnoGuardado = errno;
     RestaurarTerminal();
-    signal(SIGTSTP, SIG_DFL);
-    raise(SIGTSTP);
+    static_cast<void>(signal(SIGTSTP, SIG_DFL));
+    static_cast<void>(raise(SIGTSTP));
     sigset_t parada;
     sigemptyset(&parada);
     sigaddset(&parada, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &parada, nullptr);
-    signal(SIGTSTP, AlDetener);
+    static_cast<void>(signal(SIGTSTP, AlDetener));
     if (ajustesCambiados != 0) {
         tcsetattr(STDIN_FILENO, TCSANOW, &ajustesEspera);
     }
@@ -95,7 +95,9 @@ void EsperarTecla()
     if (leidos <= 0 || bytes[0] != 0x1B) {
         return;
     }
-    struct pollfd resto {STDIN_FILENO, POLLIN, 0};
+    struct pollfd resto {};
+    resto.fd = STDIN_FILENO;
+    resto.events = POLLIN;
     for (int vueltas = 0; vueltas < 16 && poll(&resto, 1, 30) > 0 && (resto.revents & POLLIN) != 0; ++vueltas) {
         if (read(STDIN_FILENO, bytes, sizeof bytes) <= 0) {
             break;

@@ -5,8 +5,8 @@
 
 CAlumno::CAlumno()
 {
-    std::strcpy(nombre, "VACIO");
-    std::strcpy(direccion, "SIN DIRECCION");
+    CopiarTexto(nombre, "VACIO");
+    CopiarTexto(direccion, "SIN DIRECCION");
     notas[0] = 0.0F;
 }
 
@@ -19,19 +19,17 @@ CAlumno::CAlumno(char* nombre, char* direccion, float* notas)
 
 CAlumno::CAlumno(CAlumno& otro)
 {
-    std::strcpy(nombre, otro.nombre);
-    std::strcpy(direccion, otro.direccion);
+    CopiarTexto(nombre, otro.nombre);
+    CopiarTexto(direccion, otro.direccion);
     notas[0] = otro.notas[0];
 }
 
-CAlumno::~CAlumno() = default;
-
 CAlumno& CAlumno::operator=(CAlumno& otro)
 {
-    // strcpy onto itself is undefined, and self-assignment has nothing to copy anyway.
+    // A copy onto itself has nothing to do, and copying a text over itself is not defined.
     if (this != &otro) {
-        std::strcpy(nombre, otro.nombre);
-        std::strcpy(direccion, otro.direccion);
+        CopiarTexto(nombre, otro.nombre);
+        CopiarTexto(direccion, otro.direccion);
         notas[0] = otro.notas[0];
     }
     return *this;

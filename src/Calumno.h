@@ -13,7 +13,7 @@ public:
     // Copies name, address and first grade.
     CAlumno(CAlumno& otro);
     // Owns nothing, so does nothing.
-    ~CAlumno();
+    ~CAlumno() = default;
     // Copies name, address and first grade.
     CAlumno& operator=(CAlumno& otro);
     // Writes the record to standard output: line end, name, address line, grade (no line end after it).

@@ -10,10 +10,12 @@ namespace {
 
 using Alumno = ConsolaRedirigida;
 
-CAlumno Nuevo(std::string nombre, std::string direccion = "", float nota = 0.0F)
+CAlumno Nuevo(const std::string& nombreDado, const std::string& direccionDada = "", float nota = 0.0F)
 {
+    std::string nombre = nombreDado;
+    std::string direccion = direccionDada;
     float notas[3] = {nota, 0.0F, 0.0F};
-    return CAlumno(&nombre[0], &direccion[0], notas);
+    return CAlumno(nombre.data(), direccion.data(), notas);
 }
 
 TEST_F(Alumno, ElRegistroPorDefectoSeMuestraVacioYSinFinDeLineaTrasLaNota)
@@ -33,7 +35,7 @@ TEST_F(Alumno, LaNotaSeEscribeEnFormatoGeneralDeSeisCifras)
         std::string nombre = "Ana";
         std::string direccion;
         float notas[3] = {caso.nota, 0.0F, 0.0F};
-        CAlumno alumno(&nombre[0], &direccion[0], notas);
+        CAlumno alumno(nombre.data(), direccion.data(), notas);
         alumno.Visualizar();
         EXPECT_EQ(Recoger(), "\nAna\nDireccion:\nNotas:" + std::string(caso.texto)) << caso.texto;
     }
@@ -44,8 +46,11 @@ TEST_F(Alumno, ElConstructorNoGuardaLosTextosDelLlamanteYCortaLosLargos)
     std::string nombre = "Ana";
     std::string direccion = "Calle Mayor";
     float notas[3] = {5.0F, 0.0F, 0.0F};
-    CAlumno alumno(&nombre[0], &direccion[0], notas);
+    CAlumno alumno(nombre.data(), direccion.data(), notas);
+    // The record must have copied the texts: changing the caller's leaves it as it was.
+    // cppcheck-suppress unreadVariable
     nombre[0] = 'X';
+    // cppcheck-suppress unreadVariable
     direccion[0] = 'X';
     notas[0] = 9.0F;
     alumno.Visualizar();
@@ -53,7 +58,7 @@ TEST_F(Alumno, ElConstructorNoGuardaLosTextosDelLlamanteYCortaLosLargos)
 
     std::string largo(150, 'n');
     std::string lejos(300, 'd');
-    CAlumno cortado(&largo[0], &lejos[0], notas);
+    CAlumno cortado(largo.data(), lejos.data(), notas);
     cortado.Visualizar();
     EXPECT_EQ(Recoger(), Ficha(std::string(99, 'n'), std::string(99, 'd'), "9"));
 }
@@ -134,14 +139,11 @@ TEST_P(Comparacion, ComparaSoloLosNombresPorBytes)
     EXPECT_EQ(a < b, caso.menor);
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, Comparacion,
-                         ::testing::Values(CasoComparacion{"Ana", "Ana", 1, 0, 0, 0},
-                                           CasoComparacion{"Ana", "ana", 0, 1, 0, 1},
-                                           CasoComparacion{"Zoe", "ana", 0, 1, 0, 1},
-                                           CasoComparacion{"ana", "Zoe", 0, 1, 1, 0},
-                                           CasoComparacion{"Anabel", "Ana", 0, 1, 1, 0},
-                                           CasoComparacion{"Ana", "Anabel", 0, 1, 0, 1},
-                                           CasoComparacion{"\xC1ngel", "zoe", 0, 1, 1, 0},
-                                           CasoComparacion{"", "Ana", 0, 1, 0, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Casos, Comparacion,
+    ::testing::Values(CasoComparacion{"Ana", "Ana", 1, 0, 0, 0}, CasoComparacion{"Ana", "ana", 0, 1, 0, 1},
+                      CasoComparacion{"Zoe", "ana", 0, 1, 0, 1}, CasoComparacion{"ana", "Zoe", 0, 1, 1, 0},
+                      CasoComparacion{"Anabel", "Ana", 0, 1, 1, 0}, CasoComparacion{"Ana", "Anabel", 0, 1, 0, 1},
+                      CasoComparacion{"\xC1ngel", "zoe", 0, 1, 1, 0}, CasoComparacion{"", "Ana", 0, 1, 0, 1}));
 
 }  // namespace

@@ -17,7 +17,7 @@ std::vector<CAlumno> Registros(const std::vector<std::string>& nombres)
         std::string nombre = nombres[i];
         std::string direccion = "D" + std::to_string(i);
         float notas[3] = {static_cast<float>(i), 0.0F, 0.0F};
-        CAlumno registro(&nombre[0], &direccion[0], notas);
+        CAlumno registro(nombre.data(), direccion.data(), notas);
         registros[i] = registro;
     }
     return registros;
@@ -95,7 +95,7 @@ TEST_P(Orden, OrdenaPorBytesDelNombreYMueveElRegistroEntero)
     std::vector<CAlumno> registros = Registros(caso.nombres);
     CLista lista(static_cast<int>(registros.size()), registros.data());
     lista.OrdenarLista();
-    EXPECT_EQ(Mostrar(lista), Listado(caso.nombres, caso.orden));
+    EXPECT_EQ(Mostrar(lista), Listado(caso.nombres, caso.orden)) << caso.descripcion;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,13 +147,12 @@ TEST_P(Busqueda, DaElPrimerIndiceConEseNombreEnteroOMenosUno)
     std::vector<CAlumno> registros = Registros({"Ana", "Luis", "Pedro", "Luis", k99});
     CLista lista(static_cast<int>(registros.size()), registros.data());
     std::string buscado = GetParam().buscado;
-    EXPECT_EQ(lista.BuscarAlumno(&buscado[0]), GetParam().posicion);
+    EXPECT_EQ(lista.BuscarAlumno(buscado.data()), GetParam().posicion);
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, Busqueda,
-                         ::testing::Values(CasoBusqueda{"Ana", 0}, CasoBusqueda{"Pedro", 2},
-                                           CasoBusqueda{"Luis", 1}, CasoBusqueda{"ana", -1},
-                                           CasoBusqueda{"Ped", -1}, CasoBusqueda{"Pedros", -1},
+                         ::testing::Values(CasoBusqueda{"Ana", 0}, CasoBusqueda{"Pedro", 2}, CasoBusqueda{"Luis", 1},
+                                           CasoBusqueda{"ana", -1}, CasoBusqueda{"Ped", -1}, CasoBusqueda{"Pedros", -1},
                                            CasoBusqueda{"", -1}, CasoBusqueda{"VACIO", -1},
                                            CasoBusqueda{std::string(99, 'n'), 4},
                                            // Cut to 99 bytes it would equal the last name.

@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::string kAviso = "Presione una tecla para continuar . . . ";
+const char kAviso[] = "Presione una tecla para continuar . . . ";
 
 bool MismosAjustes(const termios& a, const termios& b)
 {
@@ -161,8 +161,8 @@ TEST_F(Terminal, LaPausaEsperaUnaTeclaSinEcoYDejaElTerminalComoEstaba)
     // The whole screen: the echo of each answer, the dialogue, the prompt on the report's line, no
     // echo of the key, and the line ended.
     const std::string esperado = "Intro nombre\r\nLuis\r\nIntro nombre\r\nAna\r\nIntro nombre\r\nPedro\r\n\r\n" +
-                                 Ficha("Luis") + Ficha("Ana") + Ficha("Pedro") + "\r\n" + Ficha("Ana") +
-                                 Ficha("Luis") + Ficha("Pedro") + "\r\nIntroduzca alumno a buscarAna\r\n" +
+                                 Ficha("Luis") + Ficha("Ana") + Ficha("Pedro") + "\r\n" + Ficha("Ana") + Ficha("Luis") +
+                                 Ficha("Pedro") + "\r\nIntroduzca alumno a buscarAna\r\n" +
                                  "\r\nAlumno encontrado en posicion: 0" + kAviso + "\r\n";
     EXPECT_EQ(pantalla, esperado);
 

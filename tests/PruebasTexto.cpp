@@ -9,6 +9,12 @@
 
 namespace {
 
+// A field with guard bytes after it, to see a write past its end.
+struct CampoVigilado {
+    char campo[TAM];
+    char guarda[8];
+};
+
 struct CasoPalabra {
     const char* descripcion;
     std::string entrada;
@@ -21,31 +27,32 @@ class LecturaDePalabra : public ::testing::TestWithParam<CasoPalabra> {};
 TEST_P(LecturaDePalabra, GuardaLaPalabraAcotadaYDejaLaSiguiente)
 {
     const CasoPalabra& caso = GetParam();
+    SCOPED_TRACE(caso.descripcion);
     std::istringstream entrada(caso.entrada);
-    char destino[TAM + 8];
-    std::memset(destino, '#', sizeof destino);
+    CampoVigilado destino;
+    std::memset(&destino, '#', sizeof destino);
 
-    ASSERT_TRUE(LeerPalabra(entrada, reinterpret_cast<char (&)[TAM]>(destino)));
+    ASSERT_TRUE(LeerPalabra(entrada, destino.campo));
 
     // The stored bytes, their terminator, and nothing written past the field.
-    EXPECT_EQ(std::string(destino, caso.guardada.size()), caso.guardada);
-    EXPECT_EQ(destino[caso.guardada.size()], '\0');
-    EXPECT_EQ(std::string(destino + TAM, 8), std::string(8, '#'));
+    EXPECT_EQ(std::string(destino.campo, caso.guardada.size()), caso.guardada);
+    EXPECT_EQ(destino.campo[caso.guardada.size()], '\0');
+    EXPECT_EQ(std::string(destino.guarda, 8), std::string(8, '#'));
     std::string siguiente;
     entrada >> siguiente;
     EXPECT_EQ(siguiente, caso.siguiente);
 }
-
-const std::string k99(99, 'a');
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, LecturaDePalabra,
     ::testing::Values(CasoPalabra{"una palabra", "Ana", "Ana", ""},
                       CasoPalabra{"blancos y lineas delante", "\n\n  \t\v\f\rAna\nLuis", "Ana", "Luis"},
                       CasoPalabra{"nombre con blanco", "Juan Perez", "Juan", "Perez"},
-                      CasoPalabra{"99 bytes caben", k99 + " x", k99, "x"},
-                      CasoPalabra{"100 bytes pierden el ultimo", k99 + "b x", k99, "x"},
-                      CasoPalabra{"100000 bytes", k99 + std::string(100000 - 99, 'b') + "\nx", k99, "x"},
+                      CasoPalabra{"99 bytes caben", std::string(99, 'a') + " x", std::string(99, 'a'), "x"},
+                      CasoPalabra{"100 bytes pierden el ultimo", std::string(99, 'a') + "b x", std::string(99, 'a'),
+                                  "x"},
+                      CasoPalabra{"100000 bytes", std::string(99, 'a') + std::string(100000 - 99, 'b') + "\nx",
+                                  std::string(99, 'a'), "x"},
                       CasoPalabra{"byte NUL dentro", std::string("a\0b c", 5), std::string("a\0b", 3), "c"},
                       CasoPalabra{"bytes altos", "\xE1\xF1\xFF z", "\xE1\xF1\xFF", "z"}));
 
@@ -97,21 +104,20 @@ TEST(LecturaDePalabraConectada, VaciaLaSalidaAtadaAntesDeLeer)
 
 TEST(CopiaAcotada, CopiaEnteroLoQueCabeYCortaLoDemas)
 {
-    char destino[TAM + 8];
-    std::memset(destino, '#', sizeof destino);
-    auto& campo = reinterpret_cast<char (&)[TAM]>(destino);
+    CampoVigilado destino;
+    std::memset(&destino, '#', sizeof destino);
 
-    EXPECT_TRUE(CopiarTexto(campo, ""));
-    EXPECT_STREQ(destino, "");
-    EXPECT_TRUE(CopiarTexto(campo, k99.c_str()));
-    EXPECT_EQ(std::string(destino), k99);
+    EXPECT_TRUE(CopiarTexto(destino.campo, ""));
+    EXPECT_STREQ(destino.campo, "");
+    EXPECT_TRUE(CopiarTexto(destino.campo, std::string(99, 'a').c_str()));
+    EXPECT_EQ(std::string(destino.campo), std::string(99, 'a'));
     const std::string k150(150, 'z');
-    EXPECT_FALSE(CopiarTexto(campo, k150.c_str()));
-    EXPECT_EQ(std::string(destino), std::string(99, 'z'));
-    EXPECT_EQ(std::string(destino + TAM, 8), std::string(8, '#'));
+    EXPECT_FALSE(CopiarTexto(destino.campo, k150.c_str()));
+    EXPECT_EQ(std::string(destino.campo), std::string(99, 'z'));
+    EXPECT_EQ(std::string(destino.guarda, 8), std::string(8, '#'));
 
-    EXPECT_TRUE(CabeEnCampo(k99.c_str()));
-    EXPECT_FALSE(CabeEnCampo((k99 + "a").c_str()));
+    EXPECT_TRUE(CabeEnCampo(std::string(99, 'a').c_str()));
+    EXPECT_FALSE(CabeEnCampo((std::string(99, 'a') + "a").c_str()));
 }
 
 }  // namespace
