@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# The whole test suite: the native build, the 32-bit Windows build under Wine, and the packages.
+# The whole test suite: the native build, the 32-bit Windows build under Wine, the sanitizer and
+# memcheck runs, a bounded fuzzing run, the static checks, and the packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --workflow --preset default
 cmake --workflow --preset windows-x86
+cmake --workflow --preset sanitizadores
+cmake --workflow --preset memcheck
+cmake --workflow --preset fuzz
+bash tests/analisis.sh
 
 cmake --workflow --preset paquete-linux
 cmake --workflow --preset paquete-windows-x86
