@@ -63,22 +63,23 @@ TEST_F(Lista, LaListaVaciaSoloEscribeSuFinDeLinea)
     EXPECT_EQ(Siguiente(), "Ana");
 }
 
-TEST_F(Lista, IntroducirLeeCadaNombreEnOrden)
+TEST_F(Lista, IntroducirLeeCadaNombreEnOrdenYSinEntradaDejaLosRestantesVacios)
 {
-    Teclear("Luis\nAna Pedro");
-    CLista lista(3);
-    lista.Introducir();
-    EXPECT_EQ(Recoger(), "Intro nombre\nIntro nombre\nIntro nombre\n");
-    EXPECT_EQ(Mostrar(lista), "\n" + Ficha("Luis") + Ficha("Ana") + Ficha("Pedro"));
-}
-
-TEST_F(Lista, SiLaEntradaAcabaLosRegistrosRestantesQuedanVacios)
-{
-    Teclear("Luis");
-    CLista lista(3);
-    lista.Introducir();
-    EXPECT_EQ(Recoger(), "Intro nombre\nIntro nombre\nIntro nombre\n");
-    EXPECT_EQ(Mostrar(lista), "\n" + Ficha("Luis") + Ficha("VACIO") + Ficha("VACIO"));
+    const struct {
+        const char* teclas;
+        const char* nombres[3];
+    } casos[] = {{"Luis\nAna Pedro", {"Luis", "Ana", "Pedro"}},
+                 {"Luis", {"Luis", "VACIO", "VACIO"}},
+                 {"", {"VACIO", "VACIO", "VACIO"}}};
+    for (const auto& caso : casos) {
+        Teclear(caso.teclas);
+        CLista lista(3);
+        lista.Introducir();
+        // Every prompt is written, whether or not a word came for it.
+        EXPECT_EQ(Recoger(), "Intro nombre\nIntro nombre\nIntro nombre\n") << caso.teclas;
+        EXPECT_EQ(Mostrar(lista), "\n" + Ficha(caso.nombres[0]) + Ficha(caso.nombres[1]) + Ficha(caso.nombres[2]))
+            << caso.teclas;
+    }
 }
 
 struct CasoOrden {
