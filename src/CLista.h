@@ -26,7 +26,9 @@ public:
     void OrdenarLista();
 
 private:
+    // Number of records, fixed at construction.
     int numAlumnos;
+    // The numAlumnos records, one array owned by the list.
     CAlumno* alumnos;
 };
 

@@ -30,8 +30,11 @@ public:
     int operator<(CAlumno& otro);
 
 private:
+    // The student's name: NUL-terminated, at most TAM-1 bytes.
     char nombre[TAM];
+    // The student's address: NUL-terminated, at most TAM-1 bytes.
     char direccion[TAM];
+    // The grades; only the first is ever set, copied or shown.
     float notas[3];
 };
 
