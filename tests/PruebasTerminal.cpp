@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Consola.h"
+
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -23,6 +25,19 @@ bool MismosAjustes(const termios& a, const termios& b)
 {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
            std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// What a terminal shows of a text: each line end as CR LF, as its ordinary output settings make it.
+std::string EnPantalla(const std::string& texto)
+{
+    std::string pantalla;
+    for (char c : texto) {
+        if (c == '\n') {
+            pantalla += '\r';
+        }
+        pantalla += c;
+    }
+    return pantalla;
 }
 
 // The program started on a fresh pseudo-terminal, with the terminal's ordinary settings (echo,
@@ -112,6 +127,14 @@ protected:
         ASSERT_TRUE(Esperar(kAviso)) << pantalla;
     }
 
+    // The terminal's settings are the ones it had before the program started.
+    void ComprobarAjustesIniciales()
+    {
+        termios ahora{};
+        ASSERT_EQ(tcgetattr(esclavo, &ahora), 0);
+        EXPECT_TRUE(MismosAjustes(ahora, iniciales));
+    }
+
     // Waits for the program's end and returns its wait status.
     int Fin()
     {
@@ -137,11 +160,6 @@ protected:
     std::size_t cursor = 0;
 };
 
-std::string Ficha(const char* nombre)
-{
-    return "\r\n" + std::string(nombre) + "\r\nDireccion:SIN DIRECCION\r\nNotas:0";
-}
-
 TEST_F(Terminal, LaPausaEsperaUnaTeclaSinEcoYDejaElTerminalComoEstaba)
 {
     LlegarALaPausa();
@@ -160,15 +178,12 @@ TEST_F(Terminal, LaPausaEsperaUnaTeclaSinEcoYDejaElTerminalComoEstaba)
 
     // The whole screen: the echo of each answer, the dialogue, the prompt on the report's line, no
     // echo of the key, and the line ended.
-    const std::string esperado = "Intro nombre\r\nLuis\r\nIntro nombre\r\nAna\r\nIntro nombre\r\nPedro\r\n\r\n" +
-                                 Ficha("Luis") + Ficha("Ana") + Ficha("Pedro") + "\r\n" + Ficha("Ana") + Ficha("Luis") +
-                                 Ficha("Pedro") + "\r\nIntroduzca alumno a buscarAna\r\n" +
-                                 "\r\nAlumno encontrado en posicion: 0" + kAviso + "\r\n";
+    const std::string esperado =
+        EnPantalla("Intro nombre\nLuis\nIntro nombre\nAna\nIntro nombre\nPedro\n\n" + Ficha("Luis") + Ficha("Ana") +
+                   Ficha("Pedro") + "\n" + Ficha("Ana") + Ficha("Luis") + Ficha("Pedro") +
+                   "\nIntroduzca alumno a buscarAna\n" + "\nAlumno encontrado en posicion: 0" + kAviso + "\n");
     EXPECT_EQ(pantalla, esperado);
-
-    termios despues{};
-    ASSERT_EQ(tcgetattr(esclavo, &despues), 0);
-    EXPECT_TRUE(MismosAjustes(despues, iniciales));
+    ComprobarAjustesIniciales();
 }
 
 TEST_F(Terminal, UnaFlechaEsUnaSolaPulsacionYNoDejaBytesPendientes)
@@ -181,9 +196,7 @@ TEST_F(Terminal, UnaFlechaEsUnaSolaPulsacionYNoDejaBytesPendientes)
     int pendientes = -1;
     ASSERT_EQ(ioctl(esclavo, FIONREAD, &pendientes), 0);
     EXPECT_EQ(pendientes, 0);
-    termios despues{};
-    ASSERT_EQ(tcgetattr(esclavo, &despues), 0);
-    EXPECT_TRUE(MismosAjustes(despues, iniciales));
+    ComprobarAjustesIniciales();
 }
 
 struct CasoSenal {
@@ -208,9 +221,7 @@ TEST_P(TerminalInterrumpido, UnaSenalDuranteLaPausaDejaElTerminalComoEstaba)
     // The signal still ends the program the way it always does.
     ASSERT_TRUE(WIFSIGNALED(estado)) << estado;
     EXPECT_EQ(WTERMSIG(estado), caso.senal);
-    termios despues{};
-    ASSERT_EQ(tcgetattr(esclavo, &despues), 0);
-    EXPECT_TRUE(MismosAjustes(despues, iniciales));
+    ComprobarAjustesIniciales();
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, TerminalInterrumpido,
