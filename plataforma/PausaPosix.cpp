@@ -19,9 +19,21 @@ struct termios ajustesOriginales;
 volatile std::sig_atomic_t ajustesCambiados = 0;
 
 const int kSenalesDeFin[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction accionesPrevias[sizeof kSenalesDeFin / sizeof kSenalesDeFin[0]];
+const std::size_t kNumSenalesDeFin = sizeof kSenalesDeFin / sizeof kSenalesDeFin[0];
+struct sigaction accionesPrevias[kNumSenalesDeFin];
 struct sigaction accionPreviaParo;
 struct termios ajustesEspera;
+
+// Sets the handler of one signal (async-signal-safe, so the handlers use it too); keeps the
+// previous action in 'previa' when given.
+void Instalar(int senal, void (*manejador)(int), int banderas, struct sigaction* previa)
+{
+    struct sigaction accion {};
+    accion.sa_handler = manejador;
+    accion.sa_flags = banderas;
+    sigemptyset(&accion.sa_mask);
+    sigaction(senal, &accion, previa);
+}
 
 void RestaurarTerminal()
 {
@@ -47,13 +59,13 @@ void AlDetener(int /*senal*/)
 {
     const int errnoGuardado = errno;
     RestaurarTerminal();
-    static_cast<void>(signal(SIGTSTP, SIG_DFL));
+    Instalar(SIGTSTP, SIG_DFL, 0, nullptr);
     static_cast<void>(raise(SIGTSTP));
     sigset_t parada;
     sigemptyset(&parada);
     sigaddset(&parada, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &parada, nullptr);
-    static_cast<void>(signal(SIGTSTP, AlDetener));
+    Instalar(SIGTSTP, AlDetener, 0, nullptr);
     if (ajustesCambiados != 0) {
         tcsetattr(STDIN_FILENO, TCSANOW, &ajustesEspera);
     }
@@ -62,22 +74,15 @@ void AlDetener(int /*senal*/)
 
 void InstalarManejadores()
 {
-    for (std::size_t i = 0; i < sizeof kSenalesDeFin / sizeof kSenalesDeFin[0]; ++i) {
-        struct sigaction accion {};
-        accion.sa_handler = AlTerminar;
-        accion.sa_flags = SA_RESETHAND;
-        sigemptyset(&accion.sa_mask);
-        sigaction(kSenalesDeFin[i], &accion, &accionesPrevias[i]);
+    for (std::size_t i = 0; i < kNumSenalesDeFin; ++i) {
+        Instalar(kSenalesDeFin[i], AlTerminar, SA_RESETHAND, &accionesPrevias[i]);
     }
-    struct sigaction detener {};
-    detener.sa_handler = AlDetener;
-    sigemptyset(&detener.sa_mask);
-    sigaction(SIGTSTP, &detener, &accionPreviaParo);
+    Instalar(SIGTSTP, AlDetener, 0, &accionPreviaParo);
 }
 
 void RetirarManejadores()
 {
-    for (std::size_t i = 0; i < sizeof kSenalesDeFin / sizeof kSenalesDeFin[0]; ++i) {
+    for (std::size_t i = 0; i < kNumSenalesDeFin; ++i) {
         sigaction(kSenalesDeFin[i], &accionesPrevias[i], nullptr);
     }
     sigaction(SIGTSTP, &accionPreviaParo, nullptr);
