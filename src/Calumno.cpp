@@ -26,7 +26,7 @@ CAlumno::CAlumno(CAlumno& otro)
 
 CAlumno& CAlumno::operator=(CAlumno& otro)
 {
-    // A copy onto itself has nothing to do, and copying a text over itself is not defined.
+    // A copy onto itself has nothing to do.
     if (this != &otro) {
         CopiarTexto(nombre, otro.nombre);
         CopiarTexto(direccion, otro.direccion);
