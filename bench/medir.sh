@@ -67,9 +67,9 @@ echo "compiler: $(c++ --version | head -n 1), Release (-O3)"
 printf '%-34s %16s %16s %16s %s\n' "measure" "floor" "alumnos" "limit" "verdict"
 printf '%-34s %16s %16s %16s %s\n' "worked example: instructions" "$ins_s" "$ins_p" "$lim_ins" "$(veredicto "$ins_p" "$lim_ins")"
 printf '%-34s %16s %16s %16s %s\n' "worked example: heap allocations" "$res_s" "$res_p" "$((res_s + 1))" \
-  "$( [ "$res_p" -le $((res_s + 1)) ] && echo ok || echo OVER)"
+  "$(veredicto "$res_p" $((res_s + 1)))"
 printf '%-34s %16.6f %16.6f %16.6f %s\n' "worked example: wall time (s)" "$t_s" "$t_p" "$lim_t" "$(veredicto "$t_p" "$lim_t")"
 printf '%-34s %16.3f %16.3f %16.3f %s\n' "1 GiB word: wall time (s), wc -w" "$t_wc" "$t_gib" "$t_wc" "$(veredicto "$t_gib" "$t_wc")"
 printf '%-34s %16s %16s %16s %s\n' "1 GiB word: peak memory (KiB)" "$pico_ejemplo" "$pico_gib" "$lim_pico" \
-  "$( [ "$pico_gib" -le "$lim_pico" ] && echo ok || echo OVER)"
+  "$(veredicto "$pico_gib" "$lim_pico")"
 echo "(floor of the peak-memory row: alumnos on the worked example)"
