@@ -12,7 +12,6 @@ include(CheckCXXCompilerFlag)
 include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
-include(CMakePushCheckState)
 
 # Adds the compile option when the compiler takes it, and to the link as well when ENLACE follows.
 function(alumnos_endurecer_con opcion variable)
