@@ -1,6 +1,7 @@
 # Hardening: the guard rails a distribution builds its own programs with, taken by the program's own
 # targets (not by third-party code) through the interface target alumnos_endurecimiento. Every flag
 # is tried on the compiler and linker at hand first, so a toolchain that lacks one still builds.
+# The compile options are for C++ only: a resource compiler in the same target would reject them.
 option(ALUMNOS_ENDURECER "Build the program hardened (stack canaries, fortified libc calls, full RELRO, ...)" ON)
 
 add_library(alumnos_endurecimiento INTERFACE)
@@ -17,7 +18,7 @@ include(CheckPIESupported)
 function(alumnos_endurecer_con opcion variable)
   check_cxx_compiler_flag(${opcion} ${variable})
   if(${variable})
-    target_compile_options(alumnos_endurecimiento INTERFACE ${opcion})
+    target_compile_options(alumnos_endurecimiento INTERFACE $<$<COMPILE_LANGUAGE:CXX>:${opcion}>)
     if("ENLACE" IN_LIST ARGN)
       target_link_options(alumnos_endurecimiento INTERFACE ${opcion})
     endif()
@@ -79,7 +80,7 @@ elseif(MINGW)
     set(ALUMNOS_CANARIO_WINDOWS ${canario} CACHE INTERNAL "The stack protector links in with no new DLL")
   endif()
   if(ALUMNOS_CANARIO_WINDOWS)
-    target_compile_options(alumnos_endurecimiento INTERFACE -fstack-protector-strong)
+    target_compile_options(alumnos_endurecimiento INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-fstack-protector-strong>)
     target_link_options(alumnos_endurecimiento INTERFACE -fstack-protector-strong)
   endif()
 elseif(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
@@ -107,7 +108,7 @@ elseif(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
       set(nivel 2)
     endif()
     target_compile_options(alumnos_endurecimiento INTERFACE
-                           "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=${nivel}>")
+                           "$<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CONFIG:Release,RelWithDebInfo,MinSizeRel>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=${nivel}>")
   endif()
 
   # A position-independent executable, so that ASLR moves the program's own code too.
