@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The whole test suite: the native build, the 32-bit Windows build under Wine, the sanitizer and
-# memcheck runs, a bounded fuzzing run, the static checks, and the packages.
+# memcheck runs, a bounded fuzzing run, the static checks, and the packages. First installs what is
+# missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+bash tests/instalar.sh
 
 cmake --workflow --preset default
 cmake --workflow --preset windows-x86
