@@ -14,6 +14,7 @@ rm -rf "$trabajo"
 mkdir -p "$trabajo"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/default/CMakeCache.txt)
+[ -n "$version" ] || { echo "no project version in build/default/CMakeCache.txt" >&2; exit 1; }
 IFS=. read -r mayor menor parche <<<"$version"
 deb=build/default/paquetes/alumnos_${version}_$(dpkg --print-architecture).deb
 tgz=build/default/paquetes/alumnos-${version}-Linux.tar.gz
