@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The packages as their users get them, after both package workflows: the .deb checked by lintian,
+# unpacked and its program run; the .tar.gz unpacked and its program run; the Windows zip unpacked,
+# its texts read as Windows reads them and its program run under Wine. Each package is named from
+# the project's version, and every listing (sorted by name), text and dialogue is compared whole,
+# byte for byte.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+fijas=tests/paquetes
+e2e=tests/e2e
+trabajo=build/paquetes-usuario
+rm -rf "$trabajo"
+mkdir -p "$trabajo"
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/default/CMakeCache.txt)
+[ -n "$version" ] || { echo "no project version in build/default/CMakeCache.txt" >&2; exit 1; }
+IFS=. read -r mayor menor parche <<<"$version"
+deb=build/default/paquetes/alumnos_${version}_$(dpkg --print-architecture).deb
+tgz=build/default/paquetes/alumnos-${version}-Linux.tar.gz
+zip=build/windows-x86/paquetes/alumnos-${version}-windows-x86.zip
+
+# Fails unless two files are the same byte for byte, and shows how they differ.
+igual() {
+  local esperado=$1 obtenido=$2 que=$3
+  if ! cmp -s "$esperado" "$obtenido"; then
+    echo "$que differs from $esperado:" >&2
+    diff -u "$esperado" "$obtenido" >&2 || true
+    cmp "$esperado" "$obtenido" >&2 || true
+    exit 1
+  fi
+  echo "ok: $que"
+}
+
+# A file's text with CR LF line ends turned into LF; fails if any line of it ends otherwise.
+sin_crlf() {
+  local archivo=$1 salida=$2
+  if [ ! -s "$archivo" ] || [ "$(tail -c 2 "$archivo" | od -An -c | tr -d ' ')" != '\r\n' ] ||
+     LC_ALL=C grep -q $'[^\r]$\|^$' "$archivo" || [ "$(tr -cd '\r' <"$archivo" | wc -c)" != "$(wc -l <"$archivo")" ]; then
+    echo "$archivo does not end every line with CR LF" >&2
+    exit 1
+  fi
+  tr -d '\r' <"$archivo" >"$salida"
+  echo "ok: $archivo ends every line with CR LF"
+}
+
+# Runs a program on the worked example and compares its whole output with the expected dialogue.
+ejemplo() {
+  local programa=$1 pausa=$2 que=$3
+  shift 3
+  cmake "$@" -DPROGRAMA="$programa" -DENTRADA=$e2e/ejemplo.in -DESPERADO=$e2e/ejemplo.out \
+        -DPAUSA="$pausa" -DSALIDA="$programa.salida" -P $e2e/Comparar.cmake
+  echo "ok: $que on the worked example, byte for byte with $e2e/ejemplo.out + $pausa"
+}
+
+# The Windows texts: the converter on a small sample, then on the real README.
+cmake -DENTRADA=$fijas/muestra.md -DSALIDA=$trabajo/muestra.txt -DPARTE_DE_USUARIO=ON -P doc/TextoWindows.cmake
+sin_crlf $trabajo/muestra.txt $trabajo/muestra.lf
+igual $fijas/muestra.txt $trabajo/muestra.lf "the user's part of $fijas/muestra.md as plain text"
+
+# The .deb.
+echo "checking $deb"
+lintian_dice=$(lintian --fail-on error,warning "$deb" 2>&1 | grep -vx 'running with root privileges is not recommended!' || true)
+if [ -n "$lintian_dice" ] || ! lintian --fail-on error,warning "$deb" >/dev/null 2>&1; then
+  echo "lintian on $deb:" >&2
+  echo "$lintian_dice" >&2
+  exit 1
+fi
+echo "ok: lintian on $deb: no error, no warning"
+dpkg-deb -c "$deb" | awk '{print $6, $1, $2}' | LC_ALL=C sort >$trabajo/deb.lista
+igual $fijas/deb.lista $trabajo/deb.lista "the files of $deb"
+dpkg-deb -x "$deb" $trabajo/deb
+ejemplo $trabajo/deb/usr/bin/alumnos $e2e/pausa.posix.out "usr/bin/alumnos from $deb"
+man_dice=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z $trabajo/deb/usr/share/man/man1/alumnos.1.gz 2>&1 >/dev/null)
+if [ -n "$man_dice" ]; then
+  echo "the manual page of $deb renders with warnings:" >&2
+  echo "$man_dice" >&2
+  exit 1
+fi
+echo "ok: usr/share/man/man1/alumnos.1.gz from $deb renders with no warning"
+igual $fijas/copyright $trabajo/deb/usr/share/doc/alumnos/copyright "usr/share/doc/alumnos/copyright from $deb"
+# The program inside the .deb carries the hardening of the build it comes from.
+cmake "-DPROGRAMA=$trabajo/deb/usr/bin/alumnos" -P tests/Endurecimiento.cmake
+echo "ok: usr/bin/alumnos from $deb is hardened"
+
+# The .tar.gz.
+echo "checking $tgz"
+tar -tvzf "$tgz" | awk '{print $6, $1}' | LC_ALL=C sort >$trabajo/tar.lista
+sed "s|@CARPETA@|alumnos-${version}-Linux|" $fijas/tar.lista >$trabajo/tar.esperada
+igual $trabajo/tar.esperada $trabajo/tar.lista "the files of $tgz"
+tar -xzf "$tgz" -C $trabajo
+ejemplo "$trabajo/alumnos-${version}-Linux/bin/alumnos" $e2e/pausa.posix.out "bin/alumnos from $tgz"
+
+# The Windows zip.
+echo "checking $zip"
+carpeta=$trabajo/alumnos-${version}-windows-x86
+cmake -E tar tf "$zip" | LC_ALL=C sort >$trabajo/zip.lista
+sed "s|@CARPETA@|alumnos-${version}-windows-x86|" $fijas/zip.lista >$trabajo/zip.esperada
+igual $trabajo/zip.esperada $trabajo/zip.lista "the files of $zip"
+(cd $trabajo && cmake -E tar xf "$OLDPWD/$zip")
+sin_crlf "$carpeta/LICENSE.txt" $trabajo/LICENSE.lf
+igual LICENSE $trabajo/LICENSE.lf "LICENSE.txt from $zip"
+cmake -DENTRADA=README.md -DSALIDA=$trabajo/README.txt -DPARTE_DE_USUARIO=ON -P doc/TextoWindows.cmake
+sin_crlf "$carpeta/README.txt" $trabajo/README.lf
+igual $trabajo/README.txt "$carpeta/README.txt" "README.txt from $zip, the README's user part"
+
+i686-w64-mingw32-windres -J coff -O rc -i "$carpeta/alumnos.exe" >$trabajo/version.rc
+sed "s/@VERSION@/$version/g; s/@MAYOR@/$mayor/g; s/@MENOR@/$menor/g; s/@PARCHE@/$parche/g" $fijas/version.rc \
+  >$trabajo/version.esperada
+igual $trabajo/version.esperada $trabajo/version.rc "the version resource of alumnos.exe from $zip"
+cmake -DOBJDUMP=i686-w64-mingw32-objdump -DPROGRAMA="$carpeta/alumnos.exe" -P tests/DllPermitidas.cmake
+echo "ok: alumnos.exe from $zip imports only KERNEL32.dll and msvcrt.dll"
+
+# Under Wine, in a prefix of its own as a new user has, with one Wine server for the run.
+wine_entorno=(WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= "WINEPREFIX=$PWD/$trabajo/wine")
+trap 'env "${wine_entorno[@]}" wineserver -k 2>/dev/null || true' EXIT
+mkdir -p $trabajo/wine
+env "${wine_entorno[@]}" wineserver -p </dev/null >/dev/null 2>&1
+env "${wine_entorno[@]}" wine wineboot --init </dev/null >/dev/null 2>&1
+emulador="env;$(IFS=';'; echo "${wine_entorno[*]}");wine"
+ejemplo "$carpeta/alumnos.exe" $e2e/pausa.wine.out "alumnos.exe from $zip under Wine" \
+        "-DEMULADOR=$emulador" -DFIN_DE_LINEA_CRLF=ON
