@@ -1,6 +1,7 @@
 // The one run: read three names, show, sort, show again, look one up, report, pause.
 #include <cerrno>
 #include <cstring>
+#include <ios>
 #include <iostream>
 #include <string>
 
@@ -62,15 +63,9 @@ int main()
     CLista lista(3);
     try {
         Dialogo(lista);
-    } catch (...) {
-        // Taken before anything else can change it: the failed call set it, and the way here does not.
-        const int causa = errno;
-        // The library throws stream failures of two unrelated types (one for each string ABI), so it is
-        // the streams' state, not the type caught, that tells a failed read or write from anything else.
-        if (!std::cout.bad() && !std::cin.bad()) {
-            throw;
-        }
-        return InformarFallo(causa);
+    } catch (const std::ios_base::failure&) {
+        // The failed call set errno, and nothing on the way here changes it.
+        return InformarFallo(errno);
     }
     return 0;
 }
