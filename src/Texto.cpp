@@ -26,7 +26,8 @@ bool CabeEnCampo(const char* texto)
 bool LeerPalabra(std::istream& entrada, char (&destino)[TAM])
 {
     // The sentry flushes the tied output (so the prompt shows first) and skips leading white space,
-    // exactly as formatted extraction does; it fails the stream when input has ended.
+    // exactly as formatted extraction does; it fails the stream when input has ended, and marks it bad
+    // (thrown on if the stream is set to throw) when the input fails with an error.
     std::istream::sentry centinela(entrada);
     if (!centinela) {
         return false;
@@ -36,14 +37,23 @@ bool LeerPalabra(std::istream& entrada, char (&destino)[TAM])
     using Rasgos = std::char_traits<char>;
 
     int guardados = 0;
-    Rasgos::int_type c = origen->sgetc();
-    // Past the field's capacity the word is still consumed, byte by byte and without storing, so that
-    // memory stays constant however long the word is and the next read starts at the next word.
-    while (!Rasgos::eq_int_type(c, Rasgos::eof()) && !tipos.is(std::ctype_base::space, Rasgos::to_char_type(c))) {
-        if (guardados < TAM - 1) {
-            destino[guardados++] = Rasgos::to_char_type(c);
+    Rasgos::int_type c = Rasgos::eof();
+    try {
+        c = origen->sgetc();
+        // Past the field's capacity the word is still consumed, byte by byte and without storing, so that
+        // memory stays constant however long the word is and the next read starts at the next word.
+        while (!Rasgos::eq_int_type(c, Rasgos::eof()) && !tipos.is(std::ctype_base::space, Rasgos::to_char_type(c))) {
+            if (guardados < TAM - 1) {
+                destino[guardados++] = Rasgos::to_char_type(c);
+            }
+            c = origen->snextc();
         }
-        c = origen->snextc();
+    } catch (...) {
+        // A buffer that fails part way through a word fails the stream as extraction does: bad, and
+        // thrown on when the stream is set to throw. What was stored so far stays a terminated text.
+        destino[guardados] = '\0';
+        entrada.setstate(std::ios_base::badbit);
+        return false;
     }
     destino[guardados] = '\0';
     if (Rasgos::eq_int_type(c, Rasgos::eof())) {

@@ -1,7 +1,11 @@
 // The bounded word read and the bounded copy that every text of the program goes through.
 #include <cstring>
+#include <exception>
+#include <ios>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +105,73 @@ TEST(LecturaDePalabraConectada, VaciaLaSalidaAtadaAntesDeLeer)
     ASSERT_TRUE(LeerPalabra(entrada, destino));
     EXPECT_EQ(registro.vaciados, 1);
 }
+
+// Input that gives its bytes and then fails with an error, as a file's buffer does when the system's
+// read fails: it throws.
+class EntradaQueFalla : public std::streambuf {
+public:
+    explicit EntradaQueFalla(std::string dados) : bytes(std::move(dados))
+    {
+        setg(bytes.data(), bytes.data(), bytes.data() + bytes.size());
+    }
+
+protected:
+    int_type underflow() override
+    {
+        throw std::ios_base::failure("lectura fallida");
+    }
+
+private:
+    std::string bytes;
+};
+
+struct CasoFallo {
+    const char* descripcion;
+    std::string antes;  // what the input gives before it fails
+    bool lanza;         // the stream is set to throw on badbit
+    std::string guardada;
+};
+
+class LecturaQueFalla : public ::testing::TestWithParam<CasoFallo> {};
+
+TEST_P(LecturaQueFalla, MarcaLaEntradaMalaYNoDaPalabra)
+{
+    const CasoFallo& caso = GetParam();
+    SCOPED_TRACE(caso.descripcion);
+    EntradaQueFalla buffer(caso.antes);
+    std::istream entrada(&buffer);
+    if (caso.lanza) {
+        entrada.exceptions(std::ios_base::badbit);
+    }
+    CampoVigilado destino;
+    std::memset(&destino, '#', sizeof destino);
+    CopiarTexto(destino.campo, "VACIO");
+
+    bool leida = false;
+    bool lanzada = false;
+    try {
+        leida = LeerPalabra(entrada, destino.campo);
+    } catch (const std::exception&) {
+        lanzada = true;
+    }
+
+    // Not a word and not the end of input: the stream is bad, and the failure reaches the caller
+    // exactly when the stream was set to throw.
+    EXPECT_EQ(lanzada, caso.lanza);
+    EXPECT_FALSE(leida);
+    EXPECT_TRUE(entrada.bad());
+    // What was stored is a terminated text, and nothing is written past the field.
+    EXPECT_EQ(std::string(destino.campo), caso.guardada);
+    EXPECT_EQ(std::string(destino.guarda, 8), std::string(8, '#'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, LecturaQueFalla,
+                         ::testing::Values(CasoFallo{"antes de la palabra", " \n ", false, "VACIO"},
+                                           CasoFallo{"antes de la palabra, con excepciones", " \n ", true, "VACIO"},
+                                           CasoFallo{"a media palabra", "  Ana", false, "Ana"},
+                                           CasoFallo{"a media palabra, con excepciones", "  Ana", true, "Ana"},
+                                           CasoFallo{"a media palabra larga", std::string(150, 'x'), false,
+                                                     std::string(99, 'x')}));
 
 TEST(CopiaAcotada, CopiaEnteroLoQueCabeYCortaLoDemas)
 {

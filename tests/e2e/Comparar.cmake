@@ -1,26 +1,48 @@
 # Runs the program once on a given standard input and compares its whole standard output, byte for
-# byte, with the expected dialogue followed by the expected pause; standard error must stay empty
-# and the exit status must be 0.
+# byte, with the expected dialogue followed by the expected pause, its whole standard error with the
+# expected one (empty unless given), and its exit status with the expected one (0 unless given).
 #
-#   cmake -DPROGRAMA=exe [-DEMULADOR=runner] -DENTRADA=file -DESPERADO=file -DPAUSA=file
-#         [-DFIN_DE_LINEA_CRLF=ON] -DSALIDA=file -P Comparar.cmake
+#   cmake -DPROGRAMA=exe [-DEMULADOR=runner] -DENTRADA=file -DESPERADO=file [-DPAUSA=file]
+#         [-DDESTINO=where] [-DESTADO=n] [-DERRORES=file] [-DFIN_DE_LINEA_CRLF=ON] -DSALIDA=file
+#         -P Comparar.cmake
 #
 # With FIN_DE_LINEA_CRLF, a CR LF in the output counts as the line end a console writes.
 # ENTRADA=CERRADA starts the program with its standard input closed, not merely empty.
+# DESTINO says where the program's standard output goes: to SALIDA (the default), LLENA (a full
+# device; SALIDA then stays empty), CERRADA (closed; SALIDA stays empty), or LECTOR_BREVE (a pipe
+# whose reader passes the first line on to SALIDA and then goes away, SIGPIPE ignored).
 cmake_minimum_required(VERSION 3.25)
 
-foreach(variable PROGRAMA ENTRADA ESPERADO PAUSA SALIDA)
+foreach(variable PROGRAMA ENTRADA ESPERADO SALIDA)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "Comparar.cmake: ${variable} is not set")
   endif()
 endforeach()
+if(NOT DEFINED ESTADO)
+  set(ESTADO 0)
+endif()
 
+set(redirecciones "")
+set(entrada_de_orden INPUT_FILE ${ENTRADA})
 if(ENTRADA STREQUAL "CERRADA")
-  set(orden sh -c "exec \"$@\" <&-" sh ${EMULADOR} ${PROGRAMA})
+  string(APPEND redirecciones " <&-")
   set(entrada_de_orden "")
-else()
-  set(orden ${EMULADOR} ${PROGRAMA})
-  set(entrada_de_orden INPUT_FILE ${ENTRADA})
+endif()
+if(NOT DEFINED DESTINO OR DESTINO STREQUAL "")
+elseif(DESTINO STREQUAL "LLENA")
+  string(APPEND redirecciones " >/dev/full")
+elseif(DESTINO STREQUAL "CERRADA")
+  string(APPEND redirecciones " >&-")
+elseif(NOT DESTINO STREQUAL "LECTOR_BREVE")
+  message(FATAL_ERROR "Comparar.cmake: unknown DESTINO ${DESTINO}")
+endif()
+
+set(orden ${EMULADOR} ${PROGRAMA})
+if(DESTINO STREQUAL "LECTOR_BREVE")
+  set(orden sh ${CMAKE_CURRENT_LIST_DIR}/LectorBreve.sh ${orden})
+endif()
+if(NOT redirecciones STREQUAL "")
+  set(orden sh -c "exec \"$@\"${redirecciones}" sh ${orden})
 endif()
 
 execute_process(
@@ -33,21 +55,31 @@ execute_process(
 
 file(READ ${SALIDA} obtenido)
 file(READ ${ESPERADO} esperado)
-file(READ ${PAUSA} pausa)
-string(APPEND esperado "${pausa}")
+set(fuentes_esperadas ${ESPERADO})
+if(DEFINED PAUSA)
+  file(READ ${PAUSA} pausa)
+  string(APPEND esperado "${pausa}")
+  string(APPEND fuentes_esperadas " + ${PAUSA}")
+endif()
+set(errores_esperados "")
+if(DEFINED ERRORES)
+  file(READ ${ERRORES} errores_esperados)
+endif()
 if(FIN_DE_LINEA_CRLF)
   string(REPLACE "\r\n" "\n" obtenido "${obtenido}")
+  string(REPLACE "\r\n" "\n" errores "${errores}")
 endif()
 
 set(fallos "")
-if(NOT estado STREQUAL "0")
-  string(APPEND fallos "exit status: ${estado}\n")
+if(NOT estado STREQUAL ESTADO)
+  string(APPEND fallos "exit status: ${estado}, expected ${ESTADO}\n")
 endif()
-if(NOT errores STREQUAL "")
-  string(APPEND fallos "standard error is not empty:\n${errores}\n")
+if(NOT errores STREQUAL errores_esperados)
+  string(APPEND fallos "standard error differs from ${ERRORES}\n"
+                       "--- expected ---\n${errores_esperados}\n--- got ---\n${errores}\n---\n")
 endif()
 if(NOT obtenido STREQUAL esperado)
-  string(APPEND fallos "standard output differs from ${ESPERADO} + ${PAUSA}; it was kept in ${SALIDA}\n"
+  string(APPEND fallos "standard output differs from ${fuentes_esperadas}; it was kept in ${SALIDA}\n"
                        "--- expected ---\n${esperado}\n--- got ---\n${obtenido}\n---\n")
 endif()
 if(NOT fallos STREQUAL "")
