@@ -13,3 +13,8 @@ endif()
 if(MINGW)
   target_link_options(alumnos_reproducible INTERFACE -Wl,--no-insert-timestamp)
 endif()
+
+# Packages: every generator takes its time stamp from the commit being built, and every package is
+# then written again with fixed owners, modes, times and member order.
+list(APPEND CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/ReproducibleFecha.cmake)
+list(APPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/ReproducibleArchivos.cmake)
