@@ -28,3 +28,5 @@ contiene build/windows-x86/paquetes/alumnos-*-windows-x86.zip 'alumnos-[^/]*/alu
 contiene build/default/paquetes/alumnos-*.tar.gz 'bin/alumnos' 'share/doc/alumnos/README\.md'
 dpkg-deb -c build/default/paquetes/alumnos_*.deb | grep -q '\./usr/bin/alumnos$' || { echo "the .deb lacks usr/bin/alumnos" >&2; exit 1; }
 echo "build/default/paquetes/alumnos_*.deb: ok"
+
+bash tests/reproducible.sh
