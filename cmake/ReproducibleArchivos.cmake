@@ -1,9 +1,12 @@
 # Run by CPack after it packs: each package is written again from its own contents with fixed
 # owners (root, 0), modes (755 for folders and programs, 644 for the rest), times
-# (SOURCE_DATE_EPOCH) and member order (by name, byte by byte). CPack writes its archives with the
-# owner of the files on disk, in the order the file system lists them, and with modes that follow
-# the umask of the build.
+# (SOURCE_DATE_EPOCH) and member order (by name, byte by byte). CPack writes the .tar.gz and the
+# .zip with the owner of the files on disk and in the order the file system lists them, the zip's
+# times in the local time zone, and the .deb with modes that follow the umask of the build.
 set(fecha $ENV{SOURCE_DATE_EPOCH})
+if(NOT fecha MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "SOURCE_DATE_EPOCH is unset: ReproducibleFecha.cmake runs before packing")
+endif()
 
 foreach(paquete IN LISTS CPACK_PACKAGE_FILES)
   if(paquete MATCHES "\\.deb$")
@@ -25,7 +28,8 @@ foreach(paquete IN LISTS CPACK_PACKAGE_FILES)
   set(contenido ${paquete}.contenido)
   file(REMOVE_RECURSE ${contenido})
   if(paquete MATCHES "\\.deb$")
-    execute_process(COMMAND ${ALUMNOS_dpkg-deb} --raw-extract ${paquete} ${contenido} COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND ${ALUMNOS_dpkg-deb} --raw-extract ${paquete} ${contenido}
+                    COMMAND_ERROR_IS_FATAL ANY)
   else()
     file(ARCHIVE_EXTRACT INPUT ${paquete} DESTINATION ${contenido})
   endif()
@@ -34,7 +38,8 @@ foreach(paquete IN LISTS CPACK_PACKAGE_FILES)
   execute_process(COMMAND chmod -R a=rX,u+w ${contenido} COMMAND_ERROR_IS_FATAL ANY)
   # Listed in byte order of their names.
   file(GLOB_RECURSE miembros LIST_DIRECTORIES true RELATIVE ${contenido} ${contenido}/*)
-  execute_process(COMMAND touch -h -d @${fecha} ${miembros} WORKING_DIRECTORY ${contenido} COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND touch -h -d @${fecha} ${miembros}
+                  WORKING_DIRECTORY ${contenido} COMMAND_ERROR_IS_FATAL ANY)
   list(JOIN miembros "\n" lista)
   file(WRITE ${contenido}.lista "${lista}\n")
 
