@@ -16,7 +16,8 @@ trap 'rm -rf "$tmp"' EXIT
 # order, owned by a user other than root, with modes from a umask of 077 and the time of now.
 muestra=$tmp/muestra
 mkdir -p "$muestra/p/z/DEBIAN" "$muestra/p/a"
-printf 'Package: p\nVersion: 1\nArchitecture: all\nMaintainer: m <m@m>\nDescription: d\n' >"$muestra/p/z/DEBIAN/control"
+printf 'Package: p\nVersion: 1\nArchitecture: all\nMaintainer: m <m@m>\nDescription: d\n' \
+  >"$muestra/p/z/DEBIAN/control"
 printf '#!/bin/sh\n' >"$muestra/p/z/programa"
 printf 'texto\n' >"$muestra/p/a/texto"
 chmod -R go= "$muestra/p"
@@ -38,7 +39,8 @@ cp cmake/ReproducibleArchivos.cmake "$muestra"
   chown -R --reference=p p.tar.gz p.zip p.deb ReproducibleArchivos.cmake
 )
 TZ=ART3 SOURCE_DATE_EPOCH=1000000000 "${otro[@]}" \
-  cmake "-DCPACK_PACKAGE_FILES=$muestra/p.tar.gz;$muestra/p.zip;$muestra/p.deb" -P "$muestra/ReproducibleArchivos.cmake"
+  cmake "-DCPACK_PACKAGE_FILES=$muestra/p.tar.gz;$muestra/p.zip;$muestra/p.deb" \
+  -P "$muestra/ReproducibleArchivos.cmake"
 
 # Mode, owner, time (UTC) and name of each member, in the archive's order.
 miembros_tar() { TZ=UTC0 tar --numeric-owner --full-time -tvf "$@" | awk '{print $1, $2, $4, $5, $6}'; }
@@ -50,9 +52,10 @@ drwxr-xr-x 0/0 2001-09-09 01:46:40 p/z/
 -rwxr-xr-x 0/0 2001-09-09 01:46:40 p/z/programa
 EOF
 # gzip's header: no name and no time.
-[ "$(od -An -tx1 -N8 "$muestra/p.tar.gz" | tr -d ' ')" = 1f8b080000000000 ] || { echo "p.tar.gz: gzip header has a name or a time" >&2; exit 1; }
+[ "$(od -An -tx1 -N8 "$muestra/p.tar.gz" | tr -d ' ')" = 1f8b080000000000 ] ||
+  { echo "p.tar.gz: gzip header has a name or a time" >&2; exit 1; }
 # The zip's members carry no extra field (where the owner and the Unix times go).
-diff -u - <(zipinfo -T "$muestra/p.zip" | awk 'NR > 1 && $2 == "3.0" {print $1, substr($5, 2), $7, $8}') <<'EOF'
+diff -u - <(zipinfo -T "$muestra/p.zip" | awk '/^[-dl][-r]/ {print $1, substr($5, 2), $7, $8}') <<'EOF'
 drwxr-xr-x - 20010909.014640 p/
 drwxr-xr-x - 20010909.014640 p/a/
 -rw-r--r-- - 20010909.014640 p/a/texto
