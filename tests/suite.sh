@@ -18,3 +18,4 @@ cmake --workflow --preset paquete-linux
 cmake --workflow --preset paquete-windows-x86
 
 bash tests/paquetes.sh
+bash tests/reproducible.sh

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Reproducible artifacts. First, the rewrite of each package format fixes what a builder leaves in
+# it: owners, member order, modes and times. Then two copies of the source in different folders,
+# built one after the other by builders that differ in time, time zone, umask and locale, give the
+# same bytes in every artifact: the native program, alumnos.exe and every package.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+raiz=$PWD
+# The builds take their time stamp from the commit alone.
+unset SOURCE_DATE_EPOCH
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# --- The rewrite, on one small package of each format, made as a builder would: members out of
+# order, owned by a user other than root, with modes from a umask of 077 and the time of now.
+muestra=$tmp/muestra
+mkdir -p "$muestra/p/z/DEBIAN" "$muestra/p/a"
+printf 'Package: p\nVersion: 1\nArchitecture: all\nMaintainer: m <m@m>\nDescription: d\n' \
+  >"$muestra/p/z/DEBIAN/control"
+printf '#!/bin/sh\n' >"$muestra/p/z/programa"
+printf 'texto\n' >"$muestra/p/a/texto"
+chmod -R go= "$muestra/p"
+chmod u+x "$muestra/p/z/programa"
+chmod 755 "$muestra/p/z/DEBIAN"
+# Run as root, the rewrite runs as another user, as it does for a builder without root.
+otro=()
+if [ "$(id -u)" -eq 0 ]; then
+  otro=(setpriv --reuid=1234 --regid=4321 --clear-groups)
+  chmod 711 "$tmp"
+  chown -R 1234:4321 "$muestra"
+fi
+cp cmake/ReproducibleArchivos.cmake "$muestra"
+(
+  cd "$muestra"
+  tar --no-recursion -czf p.tar.gz p p/z p/z/programa p/a p/a/texto
+  zip -q p.zip p/z/programa p/a/texto
+  dpkg-deb --build p/z p.deb >/dev/null
+  chown -R --reference=p p.tar.gz p.zip p.deb ReproducibleArchivos.cmake
+)
+TZ=ART3 SOURCE_DATE_EPOCH=1000000000 "${otro[@]}" \
+  cmake "-DCPACK_PACKAGE_FILES=$muestra/p.tar.gz;$muestra/p.zip;$muestra/p.deb" \
+  -P "$muestra/ReproducibleArchivos.cmake"
+
+# Mode, owner, time (UTC) and name of each member, in the archive's order.
+miembros_tar() { TZ=UTC0 tar --numeric-owner --full-time -tvf "$@" | awk '{print $1, $2, $4, $5, $6}'; }
+diff -u - <(miembros_tar "$muestra/p.tar.gz") <<'EOF'
+drwxr-xr-x 0/0 2001-09-09 01:46:40 p/
+drwxr-xr-x 0/0 2001-09-09 01:46:40 p/a/
+-rw-r--r-- 0/0 2001-09-09 01:46:40 p/a/texto
+drwxr-xr-x 0/0 2001-09-09 01:46:40 p/z/
+-rwxr-xr-x 0/0 2001-09-09 01:46:40 p/z/programa
+EOF
+# gzip's header: no name and no time.
+[ "$(od -An -tx1 -N8 "$muestra/p.tar.gz" | tr -d ' ')" = 1f8b080000000000 ] ||
+  { echo "p.tar.gz: gzip header has a name or a time" >&2; exit 1; }
+# The zip's members carry no extra field (where the owner and the Unix times go).
+diff -u - <(zipinfo -T "$muestra/p.zip" | awk '/^[-dl][-r]/ {print $1, substr($5, 2), $7, $8}') <<'EOF'
+drwxr-xr-x - 20010909.014640 p/
+drwxr-xr-x - 20010909.014640 p/a/
+-rw-r--r-- - 20010909.014640 p/a/texto
+drwxr-xr-x - 20010909.014640 p/z/
+-rwxr-xr-x - 20010909.014640 p/z/programa
+EOF
+diff -u - <(TZ=UTC0 ar tv "$muestra/p.deb" | awk '{print $1, $2, $4, $5, $6, $7, $8}'
+            dpkg-deb --fsys-tarfile "$muestra/p.deb" | miembros_tar -) <<'EOF'
+rw-r--r-- 0/0 Sep 9 01:46 2001 debian-binary
+rw-r--r-- 0/0 Sep 9 01:46 2001 control.tar.gz
+rw-r--r-- 0/0 Sep 9 01:46 2001 data.tar.gz
+drwxr-xr-x 0/0 2001-09-09 01:46:40 ./
+-rwxr-xr-x 0/0 2001-09-09 01:46:40 ./programa
+EOF
+echo "package rewrite: ok"
+
+# --- Two builds.
+copias=("$tmp/uno" "$tmp/la-segunda-copia")
+
+# A copy of the source as it is here, uncommitted changes included. In a git checkout the copy is a
+# git repository whose HEAD is this commit, so it takes its time stamp from the same commit.
+copiar() {
+  local copia=$1
+  mkdir -p "$copia"
+  if git -C "$raiz" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git -C "$copia" init -q
+    git -C "$copia" fetch -q --depth=1 "$raiz" HEAD
+    git -C "$copia" update-ref HEAD FETCH_HEAD
+    git -C "$raiz" ls-files -z --cached --others --exclude-standard |
+      while IFS= read -r -d '' archivo; do
+        if [ -e "$archivo" ] || [ -L "$archivo" ]; then printf '%s\0' "$archivo"; fi
+      done |
+      tar -C "$raiz" --null --files-from=- -cf - | tar -C "$copia" -xf -
+  else
+    tar -C "$raiz" --exclude=./build -cf - . | tar -C "$copia" -xf -
+  fi
+}
+
+# The programs and packages, without the tests: they give the same bytes either way, and the tests
+# would take most of the time.
+construir() {
+  local copia=$1
+  (
+    cd "$copia"
+    for preset in default windows-x86; do
+      cmake --preset "$preset" -DALUMNOS_PRUEBAS=OFF --no-warn-unused-cli
+      cmake --build --preset "$preset"
+      cpack --preset "$preset"
+    done
+  ) >"$copia.log" 2>&1 || { cat "$copia.log"; echo "building the copy in $copia failed" >&2; exit 1; }
+}
+
+copiar "${copias[0]}"
+copiar "${copias[1]}"
+echo "building the first copy"
+(umask 022 && export TZ=UTC0 LC_ALL=C && construir "${copias[0]}")
+# The second one some seconds later, three hours behind.
+sleep 2
+echo "building the second copy"
+(umask 077 && export TZ=ART3 LC_ALL=C.UTF-8 && construir "${copias[1]}")
+{ grep -h 'Package time stamp' "${copias[0]}.log" "${copias[1]}.log" || true; } | sort -u
+
+artefactos() {
+  (cd "$1" && ls -d build/default/alumnos build/windows-x86/alumnos.exe &&
+     find build/default/paquetes build/windows-x86/paquetes -maxdepth 1 -type f | LC_ALL=C sort)
+}
+lista=$(artefactos "${copias[0]}")
+for esperado in '\.deb$' '\.tar\.gz$' '\.zip$'; do
+  grep -q "$esperado" <<<"$lista" || { echo "no package matches $esperado" >&2; exit 1; }
+done
+[ "$lista" = "$(artefactos "${copias[1]}")" ] || { echo "the two builds give different files" >&2; exit 1; }
+
+distintos=0
+while IFS= read -r artefacto; do
+  if cmp -s "${copias[0]}/$artefacto" "${copias[1]}/$artefacto"; then
+    (cd "${copias[0]}" && sha256sum "$artefacto")
+  else
+    echo "$artefacto differs between the two builds:" >&2
+    cmp "${copias[0]}/$artefacto" "${copias[1]}/$artefacto" >&2 || true
+    if command -v diffoscope >/dev/null; then
+      diffoscope "${copias[0]}/$artefacto" "${copias[1]}/$artefacto" >&2 || true
+    fi
+    distintos=1
+  fi
+done <<<"$lista"
+[ "$distintos" -eq 0 ] || exit 1
+echo "reproducible: ok"
