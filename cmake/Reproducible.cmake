@@ -11,7 +11,10 @@ if(NOT MSVC)
                          -ffile-prefix-map=${PROJECT_BINARY_DIR}=build -Wdate-time)
 endif()
 if(MINGW)
-  target_link_options(alumnos_reproducible INTERFACE -Wl,--no-insert-timestamp)
+  # binutils' strip writes the time of stripping into a PE header, so the Windows program is not
+  # stripped when packed but by the linker itself, which writes no time.
+  target_link_options(alumnos_reproducible INTERFACE -Wl,--no-insert-timestamp
+                      $<$<CONFIG:Release,MinSizeRel>:-s>)
 endif()
 
 # Packages: every generator takes its time stamp from the commit being built, and every package is
