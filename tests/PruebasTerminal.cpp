@@ -136,7 +136,10 @@ TEST_P(TerminalTecla, UnaTeclaEsUnaSolaPulsacionYNoDejaBytesPendientes)
     EXPECT_EQ(pty.pantalla, PantallaCompleta());
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, TerminalTecla, ::testing::Values(CasoTecla{"Flecha", {"\x1b[A"}}),
+INSTANTIATE_TEST_SUITE_P(Casos, TerminalTecla,
+                         ::testing::Values(CasoTecla{"Flecha", {"\x1b[A"}},
+                                           CasoTecla{"FlechaEnDosTrozos", {"\x1b", "[A"}},
+                                           CasoTecla{"Escape", {"\x1b"}}),
                          [](const ::testing::TestParamInfo<CasoTecla>& info) {
                              return std::string(info.param.descripcion);
                          });
