@@ -113,6 +113,7 @@ void AlDetener(int senal)
     errno = errnoGuardado;
 }
 
+// Calls 'funcion' with each signal the pause handles, the handler for it and the handler's flags.
 template <typename Funcion> void ParaCadaSenal(Funcion funcion)
 {
     for (const int senal : kSenalesDeFin) {

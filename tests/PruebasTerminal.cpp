@@ -41,12 +41,12 @@ protected:
     }
 
     // Ended with status 0, and the terminal has the settings it had before the program started.
-    void ComprobarFinNormal(const termios& antes)
+    void ComprobarFinNormal()
     {
         const int estado = pty.Fin();
         ASSERT_TRUE(WIFEXITED(estado)) << estado;
         EXPECT_EQ(WEXITSTATUS(estado), 0);
-        EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+        EXPECT_TRUE(MismosAjustes(pty.Ajustes(), pty.iniciales));
     }
 
     // The whole screen of a run ended by a key: the echo of each answer, the dialogue, the prompt on
@@ -69,7 +69,7 @@ TEST_F(Terminal, LaPausaEsperaUnaTeclaSinEcoYDejaElTerminalComoEstaba)
     EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
 
     pty.Teclear("x");
-    ComprobarFinNormal(pty.iniciales);
+    ComprobarFinNormal();
     EXPECT_EQ(pty.pantalla, PantallaCompleta());
 }
 
@@ -88,7 +88,7 @@ TEST_F(Terminal, UnaSenalIgnoradaAlArrancarSigueIgnoradaEnLaPausa)
     EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
 
     pty.Teclear("x");
-    ComprobarFinNormal(pty.iniciales);
+    ComprobarFinNormal();
     EXPECT_EQ(pty.pantalla, PantallaCompleta());
 }
 
@@ -105,7 +105,7 @@ TEST_F(Terminal, ConLaEntradaSinBloqueoLaPausaEsperaUnaTecla)
     EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
 
     pty.Teclear("x");
-    ComprobarFinNormal(pty.iniciales);
+    ComprobarFinNormal();
     EXPECT_EQ(pty.pantalla, PantallaCompleta());
 }
 
@@ -131,7 +131,7 @@ TEST_P(TerminalTecla, UnaTeclaEsUnaSolaPulsacionYNoDejaBytesPendientes)
         }
         pty.Teclear(trozo);
     }
-    ComprobarFinNormal(pty.iniciales);
+    ComprobarFinNormal();
     EXPECT_EQ(pty.Pendientes(), 0);
     EXPECT_EQ(pty.pantalla, PantallaCompleta());
 }
