@@ -12,17 +12,35 @@
 
 namespace {
 
-const char* const kAviso = "Presione una tecla para continuar . . . ";
+const char kAviso[] = "Presione una tecla para continuar . . . ";
 
-// Settings to put back; read by the signal handlers, so kept in plain static storage.
+// Read by the signal handlers, so kept in plain static storage.
 struct termios ajustesOriginales;
-volatile std::sig_atomic_t ajustesCambiados = 0;
-
-const int kSenalesDeFin[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-const std::size_t kNumSenalesDeFin = sizeof kSenalesDeFin / sizeof kSenalesDeFin[0];
-struct sigaction accionesPrevias[kNumSenalesDeFin];
-struct sigaction accionPreviaParo;
 struct termios ajustesEspera;
+volatile std::sig_atomic_t ajustesCambiados = 0;  // the wait settings are in force
+volatile std::sig_atomic_t enEspera = 0;          // waiting: a job continued in front takes them again
+volatile std::sig_atomic_t avisoFallido = 0;      // errno of the prompt shown again on a continue, if it failed
+
+// Catchable signals whose default action ends the process; the real-time ones are added at run time.
+const int kSenalesDeFin[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+// Signals that stop the job: Ctrl+Z, and reading or setting the terminal from the background.
+const int kSenalesDeParo[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+struct sigaction accionesPrevias[NSIG];
+bool instalada[NSIG];
+sigset_t manejadas;  // every signal we handle, blocked while any handler runs
 
 // Sets the handler of one signal (async-signal-safe, so the handlers use it too); keeps the
 // previous action in 'previa' when given.
@@ -31,15 +49,33 @@ void Instalar(int senal, void (*manejador)(int), int banderas, struct sigaction*
     struct sigaction accion {};
     accion.sa_handler = manejador;
     accion.sa_flags = banderas;
-    sigemptyset(&accion.sa_mask);
+    accion.sa_mask = manejadas;
     sigaction(senal, &accion, previa);
+}
+
+// Whether the terminal is ours to set: we are its foreground, or it is not our controlling terminal
+// and no job control applies. Setting it from the background would stop us, or override the shell.
+bool TerminalNuestro()
+{
+    const pid_t primerPlano = tcgetpgrp(STDIN_FILENO);
+    return primerPlano < 0 || primerPlano == getpgrp();
+}
+
+// Callers run with the handled signals blocked, so the flag always tells what is in force.
+void AplicarEspera()
+{
+    ajustesCambiados = 1;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &ajustesEspera) != 0) {
+        ajustesCambiados = 0;
+    }
 }
 
 void RestaurarTerminal()
 {
-    if (ajustesCambiados != 0) {
+    if (ajustesCambiados != 0 && TerminalNuestro()) {
         tcsetattr(STDIN_FILENO, TCSANOW, &ajustesOriginales);
     }
+    ajustesCambiados = 0;
 }
 
 // A signal that ends the process: put the terminal back, then let the signal take its default course
@@ -47,45 +83,100 @@ void RestaurarTerminal()
 void AlTerminar(int senal)
 {
     const int errnoGuardado = errno;
+    enEspera = 0;
     RestaurarTerminal();
     static_cast<void>(raise(senal));
     errno = errnoGuardado;
 }
 
-// Ctrl+Z: a stopped job must not leave the shell a terminal without echo. The stop is taken here,
-// inside the handler, so that on return (continued, or never stopped because no shell can resume
-// us) the wait goes on without echo as before.
-void AlDetener(int /*senal*/)
+// A stop must not leave the shell a terminal without echo, and a stopped job killed in the background
+// must not touch the terminal. The stop is taken here, inside the handler; once continued (or never
+// stopped, as an orphaned job is not), a job that is back in the foreground waits as before, and the
+// prompt is shown again since the shell has written its job lines meanwhile.
+void AlDetener(int senal)
 {
     const int errnoGuardado = errno;
     RestaurarTerminal();
-    Instalar(SIGTSTP, SIG_DFL, 0, nullptr);
-    static_cast<void>(raise(SIGTSTP));
+    Instalar(senal, SIG_DFL, 0, nullptr);
+    static_cast<void>(raise(senal));
     sigset_t parada;
     sigemptyset(&parada);
-    sigaddset(&parada, SIGTSTP);
+    sigaddset(&parada, senal);
     sigprocmask(SIG_UNBLOCK, &parada, nullptr);
-    Instalar(SIGTSTP, AlDetener, 0, nullptr);
-    if (ajustesCambiados != 0) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &ajustesEspera);
+    Instalar(senal, AlDetener, 0, nullptr);
+    if (enEspera != 0 && TerminalNuestro()) {
+        AplicarEspera();
+        errno = 0;
+        if (write(STDOUT_FILENO, kAviso, sizeof kAviso - 1) != static_cast<ssize_t>(sizeof kAviso - 1)) {
+            // A short write sets no errno; it is still a write that did not happen.
+            avisoFallido = errno != 0 ? errno : EIO;
+        }
     }
     errno = errnoGuardado;
 }
 
+// Calls 'funcion' with each signal the pause handles, the handler for it and the handler's flags.
+template <typename Funcion> void ParaCadaSenal(Funcion funcion)
+{
+    for (const int senal : kSenalesDeFin) {
+        funcion(senal, AlTerminar, SA_RESETHAND);
+    }
+    for (int senal = SIGRTMIN; senal <= SIGRTMAX; ++senal) {
+        funcion(senal, AlTerminar, SA_RESETHAND);
+    }
+    for (const int senal : kSenalesDeParo) {
+        funcion(senal, AlDetener, 0);
+    }
+}
+
+// A signal the caller chose to ignore stays ignored, as at every other point of the run.
 void InstalarManejadores()
 {
-    for (std::size_t i = 0; i < kNumSenalesDeFin; ++i) {
-        Instalar(kSenalesDeFin[i], AlTerminar, SA_RESETHAND, &accionesPrevias[i]);
-    }
-    Instalar(SIGTSTP, AlDetener, 0, &accionPreviaParo);
+    sigemptyset(&manejadas);
+    ParaCadaSenal([](int senal, void (*)(int), int) {
+        sigaction(senal, nullptr, &accionesPrevias[senal]);
+        instalada[senal] = accionesPrevias[senal].sa_handler != SIG_IGN;
+        if (instalada[senal]) {
+            sigaddset(&manejadas, senal);
+        }
+    });
+    ParaCadaSenal([](int senal, void (*manejador)(int), int banderas) {
+        if (instalada[senal]) {
+            Instalar(senal, manejador, banderas, nullptr);
+        }
+    });
 }
 
 void RetirarManejadores()
 {
-    for (std::size_t i = 0; i < kNumSenalesDeFin; ++i) {
-        sigaction(kSenalesDeFin[i], &accionesPrevias[i], nullptr);
+    ParaCadaSenal([](int senal, void (*)(int), int) {
+        if (instalada[senal]) {
+            sigaction(senal, &accionesPrevias[senal], nullptr);
+        }
+    });
+}
+
+// One read of what is there; when standard input was left non-blocking, waits for it with poll.
+ssize_t Leer(unsigned char* bytes, std::size_t tamano)
+{
+    for (;;) {
+        const ssize_t leidos = read(STDIN_FILENO, bytes, tamano);
+        if (leidos >= 0) {
+            return leidos;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            return -1;
+        }
+        struct pollfd entrada {};
+        entrada.fd = STDIN_FILENO;
+        entrada.events = POLLIN;
+        if (poll(&entrada, 1, -1) < 0 && errno != EINTR) {
+            return -1;
+        }
     }
-    sigaction(SIGTSTP, &accionPreviaParo, nullptr);
 }
 
 // Reads one key press. A key such as an arrow sends an escape sequence; its other bytes are taken
@@ -93,21 +184,26 @@ void RetirarManejadores()
 void EsperarTecla()
 {
     unsigned char bytes[64];
-    ssize_t leidos = 0;
-    do {
-        leidos = read(STDIN_FILENO, bytes, sizeof bytes);
-    } while (leidos < 0 && errno == EINTR);
-    if (leidos <= 0 || bytes[0] != 0x1B) {
+    if (Leer(bytes, sizeof bytes) <= 0 || bytes[0] != 0x1B) {
         return;
     }
     struct pollfd resto {};
     resto.fd = STDIN_FILENO;
     resto.events = POLLIN;
     for (int vueltas = 0; vueltas < 16 && poll(&resto, 1, 30) > 0 && (resto.revents & POLLIN) != 0; ++vueltas) {
-        if (read(STDIN_FILENO, bytes, sizeof bytes) <= 0) {
+        if (Leer(bytes, sizeof bytes) <= 0) {
             break;
         }
     }
+}
+
+// Runs 'paso' with every handled signal held until it is done, so no handler sees it half-way.
+template <typename Funcion> void SinSenales(Funcion paso)
+{
+    sigset_t previa;
+    sigprocmask(SIG_BLOCK, &manejadas, &previa);
+    paso();
+    sigprocmask(SIG_SETMASK, &previa, nullptr);
 }
 
 }  // namespace
@@ -123,13 +219,30 @@ void Pausar()
         ajustesEspera.c_cc[VMIN] = 1;
         ajustesEspera.c_cc[VTIME] = 0;
         InstalarManejadores();
-        ajustesCambiados = 1;
-        if (tcsetattr(STDIN_FILENO, TCSANOW, &ajustesEspera) == 0) {
+        // From the background the settings are left alone: the read stops the job, and it takes them
+        // once it is continued in the foreground.
+        bool esperar = true;
+        SinSenales([&esperar] {
+            enEspera = 1;
+            if (TerminalNuestro()) {
+                AplicarEspera();
+                esperar = ajustesCambiados != 0;
+            }
+        });
+        if (esperar) {
             EsperarTecla();
         }
-        RestaurarTerminal();
-        ajustesCambiados = 0;
-        RetirarManejadores();
+        SinSenales([] {
+            enEspera = 0;
+            RestaurarTerminal();
+            RetirarManejadores();
+        });
+        if (avisoFallido != 0) {
+            // Reported as every failed write is, with the reason the write gave.
+            errno = avisoFallido;
+            avisoFallido = 0;
+            std::cout.setstate(std::ios::badbit);
+        }
     }
 
     std::cout << '\n' << std::flush;

@@ -58,4 +58,12 @@ inline std::string Ficha(const std::string& nombre, const std::string& direccion
     return "\n" + nombre + "\nDireccion:" + direccion + "\nNotas:" + nota;
 }
 
+// The example run up to the report, as a console shows it, with the echo of each answer as it is typed.
+inline std::string DialogoConEco()
+{
+    return "Intro nombre\nLuis\nIntro nombre\nAna\nIntro nombre\nPedro\n\n" + Ficha("Luis") + Ficha("Ana") +
+           Ficha("Pedro") + "\n" + Ficha("Ana") + Ficha("Luis") + Ficha("Pedro") +
+           "\nIntroduzca alumno a buscarAna\n\nAlumno encontrado en posicion: 0";
+}
+
 #endif

@@ -1,203 +1,148 @@
 // The program on a pseudo-terminal: the pause shows its prompt on the report's line, waits for one
 // key with echo off, and leaves the terminal's settings exactly as it found them, however it ends.
-#include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <cstring>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Consola.h"
+#include "Pseudoterminal.h"
 
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
+#include <fcntl.h>
 
 namespace {
 
 const char kAviso[] = "Presione una tecla para continuar . . . ";
 
-bool MismosAjustes(const termios& a, const termios& b)
-{
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-// What a terminal shows of a text: each line end as CR LF, as its ordinary output settings make it.
-std::string EnPantalla(const std::string& texto)
-{
-    std::string pantalla;
-    for (char c : texto) {
-        if (c == '\n') {
-            pantalla += '\r';
-        }
-        pantalla += c;
-    }
-    return pantalla;
-}
-
-// The program started on a fresh pseudo-terminal, with the terminal's ordinary settings (echo,
-// line editing, signals from the keyboard). Everything it shows is gathered in 'pantalla'.
+// The program started on the terminal as a child of the test, answered as a person would.
 class Terminal : public ::testing::Test {
 protected:
-    void SetUp() override
+    // Starts the program; 'preparar' sets up, in the child, what the program inherits.
+    void Arrancar(const std::function<void()>& preparar = [] {})
     {
-        ASSERT_EQ(openpty(&maestro, &esclavo, nullptr, nullptr, nullptr), 0) << std::strerror(errno);
-        ASSERT_EQ(tcgetattr(esclavo, &iniciales), 0);
-        hijo = fork();
-        ASSERT_GE(hijo, 0);
-        if (hijo == 0) {
-            close(maestro);
-            setsid();
-            ioctl(esclavo, TIOCSCTTY, 0);
-            dup2(esclavo, STDIN_FILENO);
-            dup2(esclavo, STDOUT_FILENO);
-            dup2(esclavo, STDERR_FILENO);
-            if (esclavo > STDERR_FILENO) {
-                close(esclavo);
-            }
-            execl(ALUMNOS_PROGRAMA, ALUMNOS_PROGRAMA, static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        pty.Arrancar({ALUMNOS_PROGRAMA}, preparar);
     }
 
-    void TearDown() override
-    {
-        if (hijo > 0 && !terminado) {
-            kill(hijo, SIGKILL);
-            waitpid(hijo, nullptr, 0);
-        }
-        close(maestro);
-        close(esclavo);
-    }
-
-    // Reads what the program shows until 'texto' appears after what was already waited for;
-    // false if it does not within 'limite'.
-    bool Esperar(const std::string& texto, std::chrono::milliseconds limite = std::chrono::seconds(20))
-    {
-        const auto hasta = std::chrono::steady_clock::now() + limite;
-        for (;;) {
-            const std::size_t donde = pantalla.find(texto, cursor);
-            if (donde != std::string::npos) {
-                cursor = donde + texto.size();
-                return true;
-            }
-            const auto queda =
-                std::chrono::duration_cast<std::chrono::milliseconds>(hasta - std::chrono::steady_clock::now());
-            if (queda.count() <= 0 || !Leer(static_cast<int>(queda.count()))) {
-                return false;
-            }
-        }
-    }
-
-    bool Leer(int milisegundos)
-    {
-        pollfd pf{maestro, POLLIN, 0};
-        if (poll(&pf, 1, milisegundos) <= 0) {
-            return false;
-        }
-        char bytes[4096];
-        const ssize_t n = read(maestro, bytes, sizeof bytes);
-        if (n <= 0) {
-            return false;
-        }
-        pantalla.append(bytes, static_cast<std::size_t>(n));
-        return true;
-    }
-
-    void Teclear(const std::string& teclas)
-    {
-        ASSERT_EQ(write(maestro, teclas.data(), teclas.size()), static_cast<ssize_t>(teclas.size()));
-    }
-
-    // Answers each prompt as a person would, one line after the other, up to the pause.
-    void LlegarALaPausa()
+    // Answers each prompt, one line after the other, up to the pause; 'antesDeBuscar' runs once the
+    // search prompt is shown.
+    void LlegarALaPausa(const std::function<void()>& antesDeBuscar = [] {})
     {
         for (const std::string nombre : {"Luis", "Ana", "Pedro"}) {
-            ASSERT_TRUE(Esperar("Intro nombre\r\n")) << pantalla;
-            Teclear(nombre + "\r");
-            ASSERT_TRUE(Esperar(nombre + "\r\n")) << pantalla;
+            ASSERT_TRUE(pty.Esperar("Intro nombre\r\n")) << pty.pantalla;
+            pty.Teclear(nombre + "\r");
+            ASSERT_TRUE(pty.Esperar(nombre + "\r\n")) << pty.pantalla;
         }
-        ASSERT_TRUE(Esperar("Introduzca alumno a buscar")) << pantalla;
-        Teclear("Ana\r");
-        ASSERT_TRUE(Esperar(kAviso)) << pantalla;
+        ASSERT_TRUE(pty.Esperar("Introduzca alumno a buscar")) << pty.pantalla;
+        antesDeBuscar();
+        pty.Teclear("Ana\r");
+        ASSERT_TRUE(pty.Esperar(kAviso)) << pty.pantalla;
     }
 
-    // The terminal's settings are the ones it had before the program started.
-    void ComprobarAjustesIniciales()
+    // Ended with status 0, and the terminal has the settings it had before the program started.
+    void ComprobarFinNormal()
     {
-        termios ahora{};
-        ASSERT_EQ(tcgetattr(esclavo, &ahora), 0);
-        EXPECT_TRUE(MismosAjustes(ahora, iniciales));
+        const int estado = pty.Fin();
+        ASSERT_TRUE(WIFEXITED(estado)) << estado;
+        EXPECT_EQ(WEXITSTATUS(estado), 0);
+        EXPECT_TRUE(MismosAjustes(pty.Ajustes(), pty.iniciales));
     }
 
-    // Waits for the program's end and returns its wait status.
-    int Fin()
+    // The whole screen of a run ended by a key: the echo of each answer, the dialogue, the prompt on
+    // the report's line, no echo of the key, and the line ended.
+    static std::string PantallaCompleta()
     {
-        int estado = 0;
-        for (int i = 0; i < 200; ++i) {
-            const pid_t r = waitpid(hijo, &estado, WNOHANG);
-            if (r == hijo) {
-                terminado = true;
-                return estado;
-            }
-            Leer(100);
-        }
-        ADD_FAILURE() << "the program did not end";
-        return -1;
+        return EnPantalla(DialogoConEco() + kAviso + "\n");
     }
 
-    int maestro = -1;
-    int esclavo = -1;
-    termios iniciales{};
-    pid_t hijo = -1;
-    bool terminado = false;
-    std::string pantalla;
-    std::size_t cursor = 0;
+    Pseudoterminal pty;
 };
 
 TEST_F(Terminal, LaPausaEsperaUnaTeclaSinEcoYDejaElTerminalComoEstaba)
 {
+    Arrancar();
     LlegarALaPausa();
 
     // Still there, waiting, with echo and line editing off while it waits.
-    EXPECT_FALSE(Leer(300)) << pantalla;
-    EXPECT_EQ(waitpid(hijo, nullptr, WNOHANG), 0);
-    termios durante{};
-    ASSERT_EQ(tcgetattr(esclavo, &durante), 0);
-    EXPECT_EQ(durante.c_lflag & (ICANON | ECHO), 0U);
+    ASSERT_TRUE(pty.AjustesDeEspera());
+    EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
 
-    Teclear("x");
-    const int estado = Fin();
-    ASSERT_TRUE(WIFEXITED(estado));
-    EXPECT_EQ(WEXITSTATUS(estado), 0);
-
-    // The whole screen: the echo of each answer, the dialogue, the prompt on the report's line, no
-    // echo of the key, and the line ended.
-    const std::string esperado =
-        EnPantalla("Intro nombre\nLuis\nIntro nombre\nAna\nIntro nombre\nPedro\n\n" + Ficha("Luis") + Ficha("Ana") +
-                   Ficha("Pedro") + "\n" + Ficha("Ana") + Ficha("Luis") + Ficha("Pedro") +
-                   "\nIntroduzca alumno a buscarAna\n" + "\nAlumno encontrado en posicion: 0" + kAviso + "\n");
-    EXPECT_EQ(pantalla, esperado);
-    ComprobarAjustesIniciales();
+    pty.Teclear("x");
+    ComprobarFinNormal();
+    EXPECT_EQ(pty.pantalla, PantallaCompleta());
 }
 
-TEST_F(Terminal, UnaFlechaEsUnaSolaPulsacionYNoDejaBytesPendientes)
+// A caller that ignores a signal keeps it ignored at the pause as well: nohup, trap '' INT.
+TEST_F(Terminal, UnaSenalIgnoradaAlArrancarSigueIgnoradaEnLaPausa)
 {
+    Arrancar([] {
+        static_cast<void>(std::signal(SIGINT, SIG_IGN));
+        static_cast<void>(std::signal(SIGHUP, SIG_IGN));
+    });
     LlegarALaPausa();
-    Teclear("\x1b[A");
-    const int estado = Fin();
-    ASSERT_TRUE(WIFEXITED(estado));
-    EXPECT_EQ(WEXITSTATUS(estado), 0);
-    int pendientes = -1;
-    ASSERT_EQ(ioctl(esclavo, FIONREAD, &pendientes), 0);
-    EXPECT_EQ(pendientes, 0);
-    ComprobarAjustesIniciales();
+    ASSERT_TRUE(pty.AjustesDeEspera());
+
+    pty.Teclear("\x03");
+    ASSERT_EQ(kill(pty.hijo, SIGHUP), 0);
+    EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
+
+    pty.Teclear("x");
+    ComprobarFinNormal();
+    EXPECT_EQ(pty.pantalla, PantallaCompleta());
 }
+
+// A parent may leave the terminal non-blocking; the pause still waits for a key. The flag is set
+// while the program is blocked reading the search word, so that only the pause meets it.
+TEST_F(Terminal, ConLaEntradaSinBloqueoLaPausaEsperaUnaTecla)
+{
+    Arrancar();
+    LlegarALaPausa([this] {
+        ASSERT_TRUE(LlegaAlEstado(pty.hijo, 'S'));
+        ASSERT_EQ(fcntl(pty.esclavo, F_SETFL, fcntl(pty.esclavo, F_GETFL) | O_NONBLOCK), 0);
+    });
+    ASSERT_TRUE(pty.AjustesDeEspera());
+    EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
+
+    pty.Teclear("x");
+    ComprobarFinNormal();
+    EXPECT_EQ(pty.pantalla, PantallaCompleta());
+}
+
+// One key press as it reaches the terminal, in one or more writes.
+struct CasoTecla {
+    const char* descripcion;
+    std::vector<std::string> trozos;
+};
+
+class TerminalTecla : public Terminal, public ::testing::WithParamInterface<CasoTecla> {};
+
+// However the bytes of one key arrive, they are one press: the run ends and none of them is left
+// for the shell to read after it.
+TEST_P(TerminalTecla, UnaTeclaEsUnaSolaPulsacionYNoDejaBytesPendientes)
+{
+    Arrancar();
+    LlegarALaPausa();
+    ASSERT_TRUE(pty.AjustesDeEspera());
+    for (const std::string& trozo : GetParam().trozos) {
+        // Each piece is sent once the previous one has been read, as over a slow link.
+        for (int i = 0; i < 1000 && pty.Pendientes() > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        pty.Teclear(trozo);
+    }
+    ComprobarFinNormal();
+    EXPECT_EQ(pty.Pendientes(), 0);
+    EXPECT_EQ(pty.pantalla, PantallaCompleta());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, TerminalTecla,
+                         ::testing::Values(CasoTecla{"Flecha", {"\x1b[A"}},
+                                           CasoTecla{"FlechaEnDosTrozos", {"\x1b", "[A"}},
+                                           CasoTecla{"Escape", {"\x1b"}}),
+                         [](const ::testing::TestParamInfo<CasoTecla>& info) {
+                             return std::string(info.param.descripcion);
+                         });
 
 struct CasoSenal {
     const char* descripcion;
@@ -210,25 +155,96 @@ class TerminalInterrumpido : public Terminal, public ::testing::WithParamInterfa
 TEST_P(TerminalInterrumpido, UnaSenalDuranteLaPausaDejaElTerminalComoEstaba)
 {
     const CasoSenal& caso = GetParam();
+    Arrancar();
     LlegarALaPausa();
-    EXPECT_FALSE(Leer(100));
+    // The wait's settings are in force, so a signal that left them behind would show.
+    ASSERT_TRUE(pty.AjustesDeEspera());
     if (caso.teclas[0] != '\0') {
-        Teclear(caso.teclas);
+        pty.Teclear(caso.teclas);
     } else {
-        ASSERT_EQ(kill(hijo, caso.senal), 0);
+        ASSERT_EQ(kill(pty.hijo, caso.senal), 0);
     }
-    const int estado = Fin();
+    const int estado = pty.Fin();
     // The signal still ends the program the way it always does.
     ASSERT_TRUE(WIFSIGNALED(estado)) << estado;
     EXPECT_EQ(WTERMSIG(estado), caso.senal);
-    ComprobarAjustesIniciales();
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), pty.iniciales));
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, TerminalInterrumpido,
-                         ::testing::Values(CasoSenal{"CtrlC", "\x03", SIGINT}, CasoSenal{"SIGTERM", "", SIGTERM},
-                                           CasoSenal{"SIGHUP", "", SIGHUP}),
+                         ::testing::Values(CasoSenal{"CtrlC", "\x03", SIGINT}, CasoSenal{"CtrlBarra", "\x1c", SIGQUIT},
+                                           CasoSenal{"SIGTERM", "", SIGTERM}, CasoSenal{"SIGHUP", "", SIGHUP},
+                                           CasoSenal{"SIGQUIT", "", SIGQUIT}, CasoSenal{"SIGUSR1", "", SIGUSR1},
+                                           CasoSenal{"SIGALRM", "", SIGALRM}, CasoSenal{"SIGRTMIN", "", SIGRTMIN}),
                          [](const ::testing::TestParamInfo<CasoSenal>& info) {
                              return std::string(info.param.descripcion);
                          });
+
+// The program run by an interactive shell with job control, as a person at a terminal runs it.
+class TerminalConShell : public Terminal {
+protected:
+    void SetUp() override
+    {
+        const char* const ruta = std::getenv("PATH");
+        pty.Arrancar({"env", "-i", std::string("PATH=") + (ruta != nullptr ? ruta : "/usr/bin:/bin"), "PS1=$ ",
+                      "HISTFILE=", "bash", "--norc", "--noprofile", "--noediting", "-i"});
+        ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+        antes = pty.Ajustes();
+        pty.Teclear(std::string(ALUMNOS_PROGRAMA) + "\r");
+        ASSERT_NO_FATAL_FAILURE(LlegarALaPausa());
+        programa = pty.PrimerPlano();
+        ASSERT_TRUE(pty.AjustesDeEspera());
+    }
+
+    // The program is not the test's child; one that a failed case leaves behind must not outlive it.
+    void TearDown() override
+    {
+        if (programa > 0) {
+            kill(programa, SIGKILL);
+        }
+    }
+
+    // Ctrl+Z at the pause: the job stops and the shell takes the terminal back.
+    void Detener()
+    {
+        pty.Teclear("\x1a");
+        ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
+        ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+        EXPECT_EQ(pty.pantalla, EnPantalla("$ " + std::string(ALUMNOS_PROGRAMA) + "\n" + DialogoConEco() + kAviso +
+                                           "\n[1]+  Stopped                 " + ALUMNOS_PROGRAMA + "\n$ "));
+        EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+    }
+
+    termios antes{};  // the settings the shell gave the terminal for the program
+    pid_t programa = -1;
+};
+
+// bash's kill sends SIGTERM and SIGCONT to the stopped job: it must end, not stop again on the terminal.
+TEST_F(TerminalConShell, UnTrabajoDetenidoYMatadoTermina)
+{
+    ASSERT_NO_FATAL_FAILURE(Detener());
+    pty.Teclear("kill %1\r");
+    EXPECT_TRUE(LlegaAlEstado(programa, 0)) << "state " << EstadoDe(programa);
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+}
+
+// Back in the foreground the pause says again that it waits, on a line of its own, and waits as before.
+TEST_F(TerminalConShell, UnTrabajoDetenidoYReanudadoSigueEsperandoUnaTecla)
+{
+    ASSERT_NO_FATAL_FAILURE(Detener());
+    pty.Teclear("fg\r");
+    ASSERT_TRUE(pty.Esperar(std::string(ALUMNOS_PROGRAMA) + "\r\n" + kAviso)) << pty.pantalla;
+    ASSERT_TRUE(pty.AjustesDeEspera());
+    EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
+
+    pty.Teclear("x");
+    ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+    pty.Teclear("echo \"estado=$?\"\r");
+    ASSERT_TRUE(pty.Esperar("estado=0\r\n$ ")) << pty.pantalla;
+    EXPECT_EQ(pty.pantalla, EnPantalla("$ " + std::string(ALUMNOS_PROGRAMA) + "\n" + DialogoConEco() + kAviso +
+                                       "\n[1]+  Stopped                 " + ALUMNOS_PROGRAMA + "\n$ fg\n" +
+                                       ALUMNOS_PROGRAMA + "\n" + kAviso + "\n$ echo \"estado=$?\"\nestado=0\n$ "));
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+}
 
 }  // namespace

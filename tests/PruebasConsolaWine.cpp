@@ -1,0 +1,138 @@
+// The Windows program on a console: Wine's, on a pseudo-terminal, where the command interpreter's
+// "pause" shows its prompt, waits for one key, and leaves the terminal's settings as it found them.
+//
+//   pruebas_consola_wine [gtest options] <expected pause prompt file> wine alumnos.exe
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Consola.h"
+#include "Pseudoterminal.h"
+
+namespace {
+
+std::string avisoPausa;          // the interpreter's prompt, as the end-to-end cases expect it
+std::vector<std::string> orden;  // how to run the program under Wine
+
+// What the program and the console's echo wrote, without what Wine's console adds to draw it on a
+// terminal: cursor hiding around every update, erasing the rest of a line, trailing blanks drawn as
+// cursor moves, and CR CR LF for each line end. Any other escape sequence is kept, so it shows.
+std::string LoQueSeEscribio(const std::string& pantalla)
+{
+    std::string texto;
+    std::size_t i = 0;
+    while (i < pantalla.size()) {
+        if (pantalla.compare(i, 6, "\x1b[?25l") == 0 || pantalla.compare(i, 6, "\x1b[?25h") == 0) {
+            i += 6;
+        } else if (pantalla.compare(i, 3, "\x1b[K") == 0) {
+            i += 3;
+        } else if (pantalla.compare(i, 3, "\r\r\n") == 0) {
+            texto += '\n';
+            i += 3;
+        } else if (pantalla.compare(i, 2, "\x1b[") == 0) {
+            std::size_t fin = i + 2;
+            while (fin < pantalla.size() && pantalla[fin] >= '0' && pantalla[fin] <= '9') {
+                ++fin;
+            }
+            if (fin < pantalla.size() && fin > i + 2 && pantalla[fin] == 'C') {
+                texto.append(std::stoul(pantalla.substr(i + 2, fin - i - 2)), ' ');
+                i = fin + 1;
+            } else {
+                texto += pantalla[i++];
+            }
+        } else {
+            texto += pantalla[i++];
+        }
+    }
+    return texto;
+}
+
+class ConsolaWine : public ::testing::Test {
+protected:
+    // Reads what is shown until 'texto' has been written after what was already waited for.
+    bool EsperarEscrito(const std::string& texto)
+    {
+        for (;;) {
+            const std::size_t donde = LoQueSeEscribio(pty.pantalla).find(texto, escrito);
+            if (donde != std::string::npos) {
+                escrito = donde + texto.size();
+                return true;
+            }
+            if (!pty.Leer(30000)) {
+                return false;
+            }
+        }
+    }
+
+    // Types the example's four words, each once its prompt is shown, up to the pause's prompt.
+    void LlegarALaPausa()
+    {
+        pty.Arrancar(orden);
+        for (const std::string nombre : {"Luis", "Ana", "Pedro"}) {
+            ASSERT_TRUE(EsperarEscrito("Intro nombre\n")) << pty.pantalla;
+            // Wine's console takes the keys itself once it has turned the terminal's echo and line
+            // editing off; typed before that, the terminal would echo them as well.
+            ASSERT_TRUE(pty.AjustesDeEspera());
+            pty.Teclear(nombre + "\r");
+            ASSERT_TRUE(EsperarEscrito(nombre + "\n")) << pty.pantalla;
+        }
+        ASSERT_TRUE(EsperarEscrito("Introduzca alumno a buscar")) << pty.pantalla;
+        pty.Teclear("Ana\r");
+        ASSERT_TRUE(EsperarEscrito(avisoPausa)) << pty.pantalla;
+        // The whole screen up to here: the dialogue with each answer's echo, and the prompt after the report.
+        EXPECT_EQ(LoQueSeEscribio(pty.pantalla), DialogoConEco() + avisoPausa);
+        EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
+    }
+
+    // The run has ended with nothing more shown, and the terminal has its settings from before the run.
+    int Fin()
+    {
+        const int estado = pty.Fin();
+        EXPECT_EQ(LoQueSeEscribio(pty.pantalla), DialogoConEco() + avisoPausa);
+        EXPECT_TRUE(MismosAjustes(pty.Ajustes(), pty.iniciales));
+        return estado;
+    }
+
+    Pseudoterminal pty;
+    std::size_t escrito = 0;
+};
+
+TEST_F(ConsolaWine, LaPausaEsperaUnaTeclaYTerminaConEstadoCero)
+{
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausa());
+    pty.Teclear("x");
+    const int estado = Fin();
+    ASSERT_TRUE(WIFEXITED(estado)) << estado;
+    EXPECT_EQ(WEXITSTATUS(estado), 0);
+}
+
+TEST_F(ConsolaWine, CtrlCEnLaPausaTermina)
+{
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausa());
+    pty.Teclear("\x03");
+    const int estado = Fin();
+    EXPECT_TRUE(WIFEXITED(estado)) << estado;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc < 3) {
+        std::cerr << "usage: pruebas_consola_wine [gtest options] <pause prompt file> wine alumnos.exe\n";
+        return 2;
+    }
+    std::ifstream archivo(argv[1], std::ios::binary);
+    avisoPausa.assign(std::istreambuf_iterator<char>(archivo), std::istreambuf_iterator<char>());
+    if (archivo.bad() || avisoPausa.empty()) {
+        std::cerr << "pruebas_consola_wine: cannot read " << argv[1] << '\n';
+        return 2;
+    }
+    orden.assign(argv + 2, argv + argc);
+    return RUN_ALL_TESTS();
+}
