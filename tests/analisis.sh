@@ -28,3 +28,4 @@ cppcheck --enable=warning,style,performance,portability --std=c++17 --language=c
   --suppress=unusedStructMember:tests/PruebasLista.cpp --suppress=unusedStructMember:tests/PruebasTerminal.cpp \
   src plataforma tests fuzz
 echo "cppcheck: clean"
+echo "summary: clang-format, clang-tidy and cppcheck: clean"
