@@ -1,6 +1,7 @@
 # Cross build for the 32-bit Windows console with MinGW-w64 (Debian's g++-mingw-w64-i686).
 # Where Wine is installed, built programs and tests run under it, in a Wine prefix of the build's
-# own, with Wine's debug output and its first-run installers off.
+# own, with Wine's debug output and its first-run installers off, and in the C locale: Wine's own
+# messages, such as the pause prompt, follow the host's language otherwise.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 

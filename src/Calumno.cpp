@@ -10,11 +10,11 @@ CAlumno::CAlumno()
     notas[0] = 0.0F;
 }
 
-CAlumno::CAlumno(char* nombre, char* direccion, float* notas)
+CAlumno::CAlumno(char* unNombre, char* unaDireccion, float* unasNotas)
 {
-    CopiarTexto(this->nombre, nombre);
-    CopiarTexto(this->direccion, direccion);
-    this->notas[0] = notas[0];
+    CopiarTexto(nombre, unNombre);
+    CopiarTexto(direccion, unaDireccion);
+    notas[0] = unasNotas[0];
 }
 
 CAlumno::CAlumno(CAlumno& otro)

@@ -9,7 +9,7 @@ public:
     // Empty record: name "VACIO", address "SIN DIRECCION", first grade 0.
     CAlumno();
     // Record from a name, an address and the first of a grade array; overlong texts are cut at TAM-1 bytes.
-    CAlumno(char* nombre, char* direccion, float* notas);
+    CAlumno(char* unNombre, char* unaDireccion, float* unasNotas);
     // Copies name, address and first grade.
     CAlumno(CAlumno& otro);
     // Owns nothing, so does nothing.

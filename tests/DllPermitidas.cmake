@@ -2,6 +2,8 @@
 #   cmake -DOBJDUMP=tool -DPROGRAMA=exe -P DllPermitidas.cmake
 cmake_minimum_required(VERSION 3.25)
 set(permitidas KERNEL32.dll msvcrt.dll)
+# objdump speaks the host's language, and its headings are what is read below.
+set(ENV{LC_ALL} C)
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAMA} OUTPUT_VARIABLE cabeceras RESULT_VARIABLE estado)
 if(NOT estado STREQUAL "0")
   message(FATAL_ERROR "${OBJDUMP} -p ${PROGRAMA} failed: ${estado}")

@@ -140,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Casos, TerminalTecla,
                          ::testing::Values(CasoTecla{"Flecha", {"\x1b[A"}},
                                            CasoTecla{"FlechaEnDosTrozos", {"\x1b", "[A"}},
                                            CasoTecla{"Escape", {"\x1b"}}),
-                         [](const ::testing::TestParamInfo<CasoTecla>& info) {
-                             return std::string(info.param.descripcion);
+                         [](const ::testing::TestParamInfo<CasoTecla>& parametro) {
+                             return std::string(parametro.param.descripcion);
                          });
 
 struct CasoSenal {
@@ -176,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(Casos, TerminalInterrumpido,
                                            CasoSenal{"SIGTERM", "", SIGTERM}, CasoSenal{"SIGHUP", "", SIGHUP},
                                            CasoSenal{"SIGQUIT", "", SIGQUIT}, CasoSenal{"SIGUSR1", "", SIGUSR1},
                                            CasoSenal{"SIGALRM", "", SIGALRM}, CasoSenal{"SIGRTMIN", "", SIGRTMIN}),
-                         [](const ::testing::TestParamInfo<CasoSenal>& info) {
-                             return std::string(info.param.descripcion);
+                         [](const ::testing::TestParamInfo<CasoSenal>& parametro) {
+                             return std::string(parametro.param.descripcion);
                          });
 
 // The program run by an interactive shell with job control, as a person at a terminal runs it.

@@ -8,11 +8,15 @@ fuentes=(src/*.cpp src/*.h plataforma/*.cpp plataforma/*.h tests/*.cpp tests/*.h
 clang-format --dry-run --Werror "${fuentes[@]}"
 echo "clang-format: clean"
 
-# clang-tidy reads the compile commands of the builds that compile each file.
+# clang-tidy reads the compile commands of the builds that compile each file. Of what it writes, the
+# counts of warnings generated are left out: they count those in system headers, which it suppresses.
+tidy() {
+  clang-tidy --quiet "$@" 2>&1 | { grep -Ev '^[0-9]+ warnings? generated\.$' || true; }
+}
 cmake --preset default >/dev/null
 cmake --preset fuzz >/dev/null
-clang-tidy --quiet -p build/default src/*.cpp plataforma/PausaPosix.cpp tests/*.cpp
-clang-tidy --quiet -p build/fuzz fuzz/*.cpp
+tidy -p build/default src/*.cpp plataforma/PausaPosix.cpp tests/*.cpp
+tidy -p build/fuzz fuzz/*.cpp
 echo "clang-tidy: clean"
 
 # The record's and the list's operations take plain (non-const) references and pointers by design,
@@ -24,3 +28,4 @@ cppcheck --enable=warning,style,performance,portability --std=c++17 --language=c
   --suppress=unusedStructMember:tests/PruebasLista.cpp --suppress=unusedStructMember:tests/PruebasTerminal.cpp \
   src plataforma tests fuzz
 echo "cppcheck: clean"
+echo "summary: clang-format, clang-tidy and cppcheck: clean"

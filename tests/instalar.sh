@@ -12,7 +12,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 
 paquetes=(cmake ninja-build g++ libgtest-dev libgmock-dev googletest dpkg-dev devscripts zip unzip
-          valgrind clang clang-14 libclang-rt-14-dev clang-tidy clang-format cppcheck
+          valgrind clang-14 libclang-rt-14-dev clang-tidy clang-format cppcheck
           g++-mingw-w64-i686 wine wine32:i386
           lintian man-db)
 faltan=()
@@ -24,3 +24,4 @@ if ((${#faltan[@]})); then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${faltan[@]}"
 fi
+echo "summary: ${#paquetes[@]} packages needed${faltan:+, installed: ${faltan[*]}}"

@@ -120,3 +120,4 @@ env "${wine_entorno[@]}" wine wineboot --init </dev/null >/dev/null 2>&1
 emulador="env;$(IFS=';'; echo "${wine_entorno[*]}");wine"
 ejemplo "$carpeta/alumnos.exe" $e2e/pausa.wine.out "alumnos.exe from $zip under Wine" \
         "-DEMULADOR=$emulador" -DFIN_DE_LINEA_CRLF=ON
+echo "summary: $deb, $tgz and $zip as their users get them"

@@ -142,4 +142,4 @@ while IFS= read -r artefacto; do
   fi
 done <<<"$lista"
 [ "$distintos" -eq 0 ] || exit 1
-echo "reproducible: ok"
+echo "summary: $(wc -l <<<"$lista") artifacts the same byte for byte in two builds"
