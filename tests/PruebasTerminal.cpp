@@ -180,17 +180,22 @@ INSTANTIATE_TEST_SUITE_P(Casos, TerminalInterrumpido,
                              return std::string(parametro.param.descripcion);
                          });
 
-// The program run by an interactive shell with job control, as a person at a terminal runs it.
+// The program run by an interactive shell with job control, as a person at a terminal runs it. The
+// shell is given its path in the environment, so that what is typed and what the shell's job lines
+// show are the same wherever the build is, a folder with blanks in its name included.
+const char kOrden[] = "\"$PROGRAMA\"";
+
 class TerminalConShell : public Terminal {
 protected:
     void SetUp() override
     {
         const char* const ruta = std::getenv("PATH");
         pty.Arrancar({"env", "-i", std::string("PATH=") + (ruta != nullptr ? ruta : "/usr/bin:/bin"), "PS1=$ ",
-                      "HISTFILE=", "bash", "--norc", "--noprofile", "--noediting", "-i"});
+                      "HISTFILE=", std::string("PROGRAMA=") + ALUMNOS_PROGRAMA, "bash", "--norc", "--noprofile",
+                      "--noediting", "-i"});
         ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
         antes = pty.Ajustes();
-        pty.Teclear(std::string(ALUMNOS_PROGRAMA) + "\r");
+        pty.Teclear(std::string(kOrden) + "\r");
         ASSERT_NO_FATAL_FAILURE(LlegarALaPausa());
         programa = pty.PrimerPlano();
         ASSERT_TRUE(pty.AjustesDeEspera());
@@ -210,8 +215,8 @@ protected:
         pty.Teclear("\x1a");
         ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
         ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
-        EXPECT_EQ(pty.pantalla, EnPantalla("$ " + std::string(ALUMNOS_PROGRAMA) + "\n" + DialogoConEco() + kAviso +
-                                           "\n[1]+  Stopped                 " + ALUMNOS_PROGRAMA + "\n$ "));
+        EXPECT_EQ(pty.pantalla, EnPantalla("$ " + std::string(kOrden) + "\n" + DialogoConEco() + kAviso +
+                                           "\n[1]+  Stopped                 " + kOrden + "\n$ "));
         EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
     }
 
@@ -233,7 +238,7 @@ TEST_F(TerminalConShell, UnTrabajoDetenidoYReanudadoSigueEsperandoUnaTecla)
 {
     ASSERT_NO_FATAL_FAILURE(Detener());
     pty.Teclear("fg\r");
-    ASSERT_TRUE(pty.Esperar(std::string(ALUMNOS_PROGRAMA) + "\r\n" + kAviso)) << pty.pantalla;
+    ASSERT_TRUE(pty.Esperar(std::string(kOrden) + "\r\n" + kAviso)) << pty.pantalla;
     ASSERT_TRUE(pty.AjustesDeEspera());
     EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
 
@@ -241,9 +246,9 @@ TEST_F(TerminalConShell, UnTrabajoDetenidoYReanudadoSigueEsperandoUnaTecla)
     ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
     pty.Teclear("echo \"estado=$?\"\r");
     ASSERT_TRUE(pty.Esperar("estado=0\r\n$ ")) << pty.pantalla;
-    EXPECT_EQ(pty.pantalla, EnPantalla("$ " + std::string(ALUMNOS_PROGRAMA) + "\n" + DialogoConEco() + kAviso +
-                                       "\n[1]+  Stopped                 " + ALUMNOS_PROGRAMA + "\n$ fg\n" +
-                                       ALUMNOS_PROGRAMA + "\n" + kAviso + "\n$ echo \"estado=$?\"\nestado=0\n$ "));
+    EXPECT_EQ(pty.pantalla, EnPantalla("$ " + std::string(kOrden) + "\n" + DialogoConEco() + kAviso +
+                                       "\n[1]+  Stopped                 " + kOrden + "\n$ fg\n" + kOrden + "\n" +
+                                       kAviso + "\n$ echo \"estado=$?\"\nestado=0\n$ "));
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
 }
 
