@@ -3,14 +3,17 @@
 # expected one (empty unless given), and its exit status with the expected one (0 unless given).
 #
 #   cmake -DPROGRAMA=exe [-DEMULADOR=runner] -DENTRADA=file -DESPERADO=file [-DPAUSA=file]
-#         [-DDESTINO=where] [-DESTADO=n] [-DERRORES=file] [-DFIN_DE_LINEA_CRLF=ON] -DSALIDA=file
+#         [-DDESTINO=where [-DLIMITE=bytes]] [-DESTADO=n] [-DERRORES=file] [-DFIN_DE_LINEA_CRLF=ON]
+#         -DSALIDA=file
 #         -P Comparar.cmake
 #
 # With FIN_DE_LINEA_CRLF, a CR LF in the output counts as the line end a console writes.
 # ENTRADA=CERRADA starts the program with its standard input closed, not merely empty.
 # DESTINO says where the program's standard output goes: to SALIDA (the default), LLENA (a full
-# device; SALIDA then stays empty), CERRADA (closed; SALIDA stays empty), or LECTOR_BREVE (a pipe
-# whose reader passes the first line on to SALIDA and then goes away, SIGPIPE ignored).
+# device; SALIDA then stays empty), CERRADA (closed; SALIDA stays empty), LECTOR_BREVE (a pipe
+# whose reader passes the first line on to SALIDA and then goes away, SIGPIPE ignored),
+# LECTOR_BREVE_CON_SIGPIPE (the same with SIGPIPE at its default action), or LIMITADA (SALIDA, a
+# file that may grow to LIMITE bytes and no further; SIGXFSZ ignored, so the write past it fails).
 cmake_minimum_required(VERSION 3.25)
 
 foreach(variable PROGRAMA ENTRADA ESPERADO SALIDA)
@@ -33,13 +36,23 @@ elseif(DESTINO STREQUAL "LLENA")
   string(APPEND redirecciones " >/dev/full")
 elseif(DESTINO STREQUAL "CERRADA")
   string(APPEND redirecciones " >&-")
-elseif(NOT DESTINO STREQUAL "LECTOR_BREVE")
+elseif(NOT DESTINO MATCHES "^(LECTOR_BREVE|LECTOR_BREVE_CON_SIGPIPE|LIMITADA)$")
   message(FATAL_ERROR "Comparar.cmake: unknown DESTINO ${DESTINO}")
 endif()
 
 set(orden ${EMULADOR} ${PROGRAMA})
+set(salida_de_orden OUTPUT_FILE ${SALIDA})
 if(DESTINO STREQUAL "LECTOR_BREVE")
   set(orden sh ${CMAKE_CURRENT_LIST_DIR}/LectorBreve.sh ${orden})
+elseif(DESTINO STREQUAL "LECTOR_BREVE_CON_SIGPIPE")
+  set(orden sh ${CMAKE_CURRENT_LIST_DIR}/LectorBreve.sh --con-sigpipe ${orden})
+elseif(DESTINO STREQUAL "LIMITADA")
+  if(NOT DEFINED LIMITE)
+    message(FATAL_ERROR "Comparar.cmake: DESTINO LIMITADA needs LIMITE")
+  endif()
+  # The limit holds only for a file the program writes itself, not for a pipe that CMake reads.
+  set(orden sh -c "trap '' XFSZ && exec prlimit --fsize=${LIMITE} -- \"$@\" >\"${SALIDA}\"" sh ${orden})
+  set(salida_de_orden OUTPUT_QUIET)
 endif()
 if(NOT redirecciones STREQUAL "")
   set(orden sh -c "exec \"$@\"${redirecciones}" sh ${orden})
@@ -48,7 +61,7 @@ endif()
 execute_process(
   COMMAND ${orden}
   ${entrada_de_orden}
-  OUTPUT_FILE ${SALIDA}
+  ${salida_de_orden}
   ERROR_VARIABLE errores
   RESULT_VARIABLE estado
   TIMEOUT 120)

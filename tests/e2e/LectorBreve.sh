@@ -2,10 +2,16 @@
 # Runs a command whose standard output is a pipe that its reader leaves after the first line: that
 # line is passed on, the reader goes away, and only then does the command get this script's standard
 # input, so that its next write meets a pipe with no reader. SIGPIPE is ignored, so that write fails
-# with an error instead of ending the command. The exit status is the command's.
-#   sh LectorBreve.sh command [arguments...] <input
+# with an error instead of ending the command; with --con-sigpipe it keeps its default action, which
+# ends the command. The exit status is the command's (128 + the signal's number when one ended it).
+#   sh LectorBreve.sh [--con-sigpipe] command [arguments...] <input
 set -eu
-trap '' PIPE
+if [ "${1-}" = "--con-sigpipe" ]; then
+  shift
+  trap - PIPE
+else
+  trap '' PIPE
+fi
 tubos=$(mktemp -d)
 trap 'rm -rf "$tubos"' EXIT
 mkfifo "$tubos/entrada" "$tubos/salida"
