@@ -58,6 +58,7 @@ trap cierre EXIT
 
 paso "instalar" bash tests/instalar.sh
 paso "default" cmake --workflow --preset default
+paso "sin-gtest" bash tests/sin-gtest.sh
 paso "windows-x86" cmake --workflow --preset windows-x86
 paso "sanitizadores" cmake --workflow --preset sanitizadores
 paso "memcheck" cmake --workflow --preset memcheck
