@@ -1,4 +1,5 @@
-# Writes a text as a Windows user reads it: plain text with CR LF line ends.
+# Writes a text as a Windows user reads it: plain text with CR LF line ends, and a UTF-8 byte order
+# mark when it is not plain ASCII.
 #
 #   cmake -DENTRADA=file -DSALIDA=file [-DPARTE_DE_USUARIO=ON] -P TextoWindows.cmake
 #
@@ -87,4 +88,12 @@ if(PARTE_DE_USUARIO)
 endif()
 
 string(REPLACE "\n" "\r\n" texto "${texto}")
+# A text with any byte of 128 or above is UTF-8, and starts with its byte order mark, without which
+# the Windows console and Notepad read it in the system's code page. Plain ASCII is left as it is.
+string(HEX "${texto}" hex)
+string(REGEX REPLACE "(.)." "\\1" altos "${hex}")
+if(altos MATCHES "[89a-f]")
+  string(ASCII 239 187 191 marca)
+  string(PREPEND texto "${marca}")
+endif()
 file(WRITE ${SALIDA} "${texto}")

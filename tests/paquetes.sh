@@ -53,10 +53,13 @@ ejemplo() {
   echo "ok: $que on the worked example, byte for byte with $e2e/ejemplo.out + $pausa"
 }
 
-# The Windows texts: the converter on a small sample, then on the real README.
-cmake -DENTRADA=$fijas/muestra.md -DSALIDA=$trabajo/muestra.txt -DPARTE_DE_USUARIO=ON -P doc/TextoWindows.cmake
-sin_crlf $trabajo/muestra.txt $trabajo/muestra.lf
-igual $fijas/muestra.txt $trabajo/muestra.lf "the user's part of $fijas/muestra.md as plain text"
+# The Windows texts: the converter on small samples, plain ASCII and UTF-8 (which gets a byte order
+# mark), then on the real README.
+for muestra in muestra muestra-utf8; do
+  cmake -DENTRADA=$fijas/$muestra.md -DSALIDA=$trabajo/$muestra.txt -DPARTE_DE_USUARIO=ON -P doc/TextoWindows.cmake
+  sin_crlf $trabajo/$muestra.txt $trabajo/$muestra.lf
+  igual $fijas/$muestra.txt $trabajo/$muestra.lf "the user's part of $fijas/$muestra.md as plain text"
+done
 
 # The .deb.
 echo "checking $deb"

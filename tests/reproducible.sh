@@ -72,6 +72,37 @@ drwxr-xr-x 0/0 2001-09-09 01:46:40 ./
 EOF
 echo "package rewrite: ok"
 
+# --- The time stamp, by its script alone, from sources of each kind: a checkout of its own reached
+# through a symbolic link (as a home folder may be), that checkout built by a user other than its
+# owner, and a source that is no checkout unpacked inside some other repository.
+fechas=$tmp/fechas
+commit_en() {
+  git init -q "$1"
+  GIT_COMMITTER_DATE=@$2 git -C "$1" -c user.name=a -c user.email=a@b -c commit.gpgsign=false \
+    commit -q --allow-empty -m x --date=@"$2"
+}
+commit_en "$fechas/propio" 1600000001
+commit_en "$fechas/ajeno" 1500000000
+ln -s propio "$fechas/enlace"
+for fuente in propio ajeno/alumnos-1.0.0; do
+  mkdir -p "$fechas/$fuente/cmake"
+  cp cmake/ReproducibleFecha.cmake "$fechas/$fuente/cmake"
+done
+# Run as root, the other user is a real one; otherwise it can only be this one.
+if [ "$(id -u)" -eq 0 ]; then chmod -R a+rX "$fechas"; fi
+while read -r quien fuente esperado; do
+  como=()
+  if [ "$quien" = otro ]; then como=(env "HOME=$fechas/nadie" "${otro[@]}"); fi
+  diff -u <(echo "-- Package time stamp: $esperado") \
+    <("${como[@]}" cmake -P "$fechas/$fuente/cmake/ReproducibleFecha.cmake" 2>&1) ||
+    { echo "time stamp of $fuente built by $quien" >&2; exit 1; }
+done <<'EOF'
+dueno enlace 1600000001 (the commit's)
+otro propio 1600000001 (the commit's)
+dueno ajeno/alumnos-1.0.0 315532800 (no commit to take it from, fixed)
+EOF
+echo "time stamp: ok"
+
 # --- Two builds.
 copias=("$tmp/uno" "$tmp/la-segunda-copia")
 
