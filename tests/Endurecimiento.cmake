@@ -8,6 +8,8 @@
 # time, stack-clash probes only in frames larger than a page, and CET only when the C runtime's own
 # start-up objects carry it too. Those are read from the compile commands of the program's sources.
 cmake_minimum_required(VERSION 3.25)
+# The tools' reports are read word for word, so they must not be translated.
+set(ENV{LC_ALL} C)
 
 if(DEFINED PAQUETE)
   file(REMOVE_RECURSE "${DESTINO}")

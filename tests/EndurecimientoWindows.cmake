@@ -1,6 +1,8 @@
 # Fails when the Windows program loses ASLR or DEP (cmake/Endurecimiento.cmake).
 #   cmake -DOBJDUMP=tool -DPROGRAMA=exe -P EndurecimientoWindows.cmake
 cmake_minimum_required(VERSION 3.25)
+# The tools' reports are read word for word, so they must not be translated.
+set(ENV{LC_ALL} C)
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAMA} OUTPUT_VARIABLE cabeceras RESULT_VARIABLE estado)
 if(NOT estado STREQUAL "0")
   message(FATAL_ERROR "${OBJDUMP} -p ${PROGRAMA} failed: ${estado}")
