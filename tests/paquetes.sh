@@ -115,7 +115,7 @@ cmake -DOBJDUMP=i686-w64-mingw32-objdump -DPROGRAMA="$carpeta/alumnos.exe" -P te
 echo "ok: alumnos.exe from $zip imports only KERNEL32.dll and msvcrt.dll"
 
 # Under Wine, in a prefix of its own as a new user has, with one Wine server for the run.
-wine_entorno=(WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= "WINEPREFIX=$PWD/$trabajo/wine")
+wine_entorno=(LC_ALL=C WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= "WINEPREFIX=$PWD/$trabajo/wine")
 trap 'env "${wine_entorno[@]}" wineserver -k 2>/dev/null || true' EXIT
 mkdir -p $trabajo/wine
 env "${wine_entorno[@]}" wineserver -p </dev/null >/dev/null 2>&1
