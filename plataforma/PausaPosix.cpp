@@ -20,6 +20,7 @@ struct termios ajustesEspera;
 volatile std::sig_atomic_t ajustesCambiados = 0;  // the wait settings are in force
 volatile std::sig_atomic_t enEspera = 0;          // waiting: a job continued in front takes them again
 volatile std::sig_atomic_t avisoFallido = 0;      // errno of the prompt shown again on a continue, if it failed
+volatile std::sig_atomic_t salidaEnTerminal = 0;  // the prompt is shown again only where the shell wrote its lines
 
 // Catchable signals whose default action ends the process; the real-time ones are added at run time.
 const int kSenalesDeFin[] = {
@@ -107,7 +108,7 @@ void AlDetener(int senal)
     if (enEspera != 0 && TerminalNuestro()) {
         AplicarEspera();
         errno = 0;
-        if (write(STDOUT_FILENO, kAviso, sizeof kAviso - 1) != static_cast<ssize_t>(sizeof kAviso - 1)) {
+        if (salidaEnTerminal != 0 && write(STDOUT_FILENO, kAviso, sizeof kAviso - 1) != static_cast<ssize_t>(sizeof kAviso - 1)) {
             // A short write sets no errno; it is still a write that did not happen.
             avisoFallido = errno != 0 ? errno : EIO;
         }
@@ -218,6 +219,7 @@ void Pausar()
         ajustesEspera.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
         ajustesEspera.c_cc[VMIN] = 1;
         ajustesEspera.c_cc[VTIME] = 0;
+        salidaEnTerminal = isatty(STDOUT_FILENO);
         InstalarManejadores();
         // From the background the settings are left alone: the read stops the job, and it takes them
         // once it is continued in the foreground.

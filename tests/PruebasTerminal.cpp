@@ -1,7 +1,10 @@
 // The program on a pseudo-terminal: the pause shows its prompt on the report's line, waits for one
 // key with echo off, and leaves the terminal's settings exactly as it found them, however it ends.
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -181,24 +184,38 @@ INSTANTIATE_TEST_SUITE_P(Casos, TerminalInterrumpido,
                          });
 
 // The program run by an interactive shell with job control, as a person at a terminal runs it. The
-// shell is given its path in the environment, so that what is typed and what the shell's job lines
+// shell is given the paths in the environment, so that what is typed and what the shell's job lines
 // show are the same wherever the build is, a folder with blanks in its name included.
 const char kOrden[] = "\"$PROGRAMA\"";
+const char kOrdenAFichero[] = "\"$PROGRAMA\" >\"$SALIDA\"";
 
-class TerminalConShell : public Terminal {
+// A shell, and how it shows a job that stops: each writes its job lines in its own way.
+struct CasoShell {
+    const char* nombre;
+    std::vector<std::string> orden;
+    const char* detenido;         // what it writes when the job stops, up to the job's text
+    const char* trabajo;          // the job's text for kOrden
+    const char* trabajoAFichero;  // and for kOrdenAFichero
+};
+
+class TerminalConShell : public Terminal, public ::testing::WithParamInterface<CasoShell> {
 protected:
     void SetUp() override
     {
         const char* const ruta = std::getenv("PATH");
-        pty.Arrancar({"env", "-i", std::string("PATH=") + (ruta != nullptr ? ruta : "/usr/bin:/bin"), "PS1=$ ",
-                      "HISTFILE=", std::string("PROGRAMA=") + ALUMNOS_PROGRAMA, "bash", "--norc", "--noprofile",
-                      "--noediting", "-i"});
+        salida = ::testing::TempDir() + "alumnos-salida-" + std::to_string(getpid());
+        std::vector<std::string> orden{"env",
+                                       "-i",
+                                       std::string("PATH=") + (ruta != nullptr ? ruta : "/usr/bin:/bin"),
+                                       "PS1=$ ",
+                                       "HISTFILE=",
+                                       std::string("PROGRAMA=") + ALUMNOS_PROGRAMA,
+                                       "SALIDA=" + salida};
+        orden.insert(orden.end(), GetParam().orden.begin(), GetParam().orden.end());
+        pty.Arrancar(orden);
         ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
         antes = pty.Ajustes();
-        pty.Teclear(std::string(kOrden) + "\r");
-        ASSERT_NO_FATAL_FAILURE(LlegarALaPausa());
-        programa = pty.PrimerPlano();
-        ASSERT_TRUE(pty.AjustesDeEspera());
+        esperado = "$ ";
     }
 
     // The program is not the test's child; one that a failed case leaves behind must not outlive it.
@@ -207,26 +224,65 @@ protected:
         if (programa > 0) {
             kill(programa, SIGKILL);
         }
+        static_cast<void>(std::remove(salida.c_str()));
     }
 
-    // Ctrl+Z at the pause: the job stops and the shell takes the terminal back.
+    // Runs the program at the shell's prompt, answered up to its pause.
+    void LlegarALaPausaDesdeLaShell()
+    {
+        pty.Teclear(std::string(kOrden) + "\r");
+        ASSERT_NO_FATAL_FAILURE(LlegarALaPausa());
+        programa = pty.PrimerPlano();
+        ASSERT_TRUE(pty.AjustesDeEspera());
+        esperado += std::string(kOrden) + "\n" + DialogoConEco() + kAviso;
+        trabajo = GetParam().trabajo;
+    }
+
+    // Ctrl+Z at the pause: the job stops and the shell takes the terminal back as it was.
     void Detener()
     {
         pty.Teclear("\x1a");
         ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
         ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
-        EXPECT_EQ(pty.pantalla, EnPantalla("$ " + std::string(kOrden) + "\n" + DialogoConEco() + kAviso +
-                                           "\n[1]+  Stopped                 " + kOrden + "\n$ "));
+        esperado += GetParam().detenido + trabajo + "\n$ ";
+        EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+        EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+    }
+
+    // 'fg': the job is back in front, waiting as before; 'aviso' is what it shows then.
+    void Reanudar(const std::string& aviso)
+    {
+        pty.Teclear("fg\r");
+        esperado += "fg\n" + trabajo + "\n" + aviso;
+        ASSERT_TRUE(pty.Esperar(EnPantalla(esperado).substr(pty.cursor))) << pty.pantalla;
+        ASSERT_TRUE(pty.AjustesDeEspera());
+        EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
+    }
+
+    // A key ends the wait, and the shell tells the program's status 0; 'fin' is what the program shows
+    // then.
+    void TerminarConUnaTecla(const std::string& fin = "\n")
+    {
+        pty.Teclear("x");
+        ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+        pty.Teclear("echo \"estado=$?\"\r");
+        ASSERT_TRUE(pty.Esperar("estado=0\r\n$ ")) << pty.pantalla;
+        esperado += fin + "$ echo \"estado=$?\"\nestado=0\n$ ";
+        EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
         EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
     }
 
     termios antes{};  // the settings the shell gave the terminal for the program
     pid_t programa = -1;
+    std::string salida;    // the file that SALIDA names
+    std::string esperado;  // the whole screen so far, as the program and the shell write it
+    std::string trabajo;   // the job's text in the shell's lines
 };
 
 // bash's kill sends SIGTERM and SIGCONT to the stopped job: it must end, not stop again on the terminal.
-TEST_F(TerminalConShell, UnTrabajoDetenidoYMatadoTermina)
+TEST_P(TerminalConShell, UnTrabajoDetenidoYMatadoTermina)
 {
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
     ASSERT_NO_FATAL_FAILURE(Detener());
     pty.Teclear("kill %1\r");
     EXPECT_TRUE(LlegaAlEstado(programa, 0)) << "state " << EstadoDe(programa);
@@ -234,22 +290,41 @@ TEST_F(TerminalConShell, UnTrabajoDetenidoYMatadoTermina)
 }
 
 // Back in the foreground the pause says again that it waits, on a line of its own, and waits as before.
-TEST_F(TerminalConShell, UnTrabajoDetenidoYReanudadoSigueEsperandoUnaTecla)
+TEST_P(TerminalConShell, UnTrabajoDetenidoYReanudadoSigueEsperandoUnaTecla)
 {
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
     ASSERT_NO_FATAL_FAILURE(Detener());
-    pty.Teclear("fg\r");
-    ASSERT_TRUE(pty.Esperar(std::string(kOrden) + "\r\n" + kAviso)) << pty.pantalla;
-    ASSERT_TRUE(pty.AjustesDeEspera());
-    EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
-
-    pty.Teclear("x");
-    ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
-    pty.Teclear("echo \"estado=$?\"\r");
-    ASSERT_TRUE(pty.Esperar("estado=0\r\n$ ")) << pty.pantalla;
-    EXPECT_EQ(pty.pantalla, EnPantalla("$ " + std::string(kOrden) + "\n" + DialogoConEco() + kAviso +
-                                       "\n[1]+  Stopped                 " + kOrden + "\n$ fg\n" + kOrden + "\n" +
-                                       kAviso + "\n$ echo \"estado=$?\"\nestado=0\n$ "));
-    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+    ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
+    ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
 }
+
+// With its output in a file, the program writes there exactly what an uninterrupted run writes: the
+// shell's lines are on the terminal, not in the file, so the prompt is not repeated in it.
+TEST_P(TerminalConShell, ConLaSalidaEnUnFicheroElAvisoNoSeRepite)
+{
+    pty.Teclear(std::string(kOrdenAFichero) + "\r");
+    pty.Teclear("Luis\rAna\rPedro\rAna\r");
+    ASSERT_TRUE(pty.AjustesDeEspera());
+    programa = pty.PrimerPlano();
+    esperado += std::string(kOrdenAFichero) + "\nLuis\nAna\nPedro\nAna\n";
+    trabajo = GetParam().trabajoAFichero;
+    ASSERT_NO_FATAL_FAILURE(Detener());
+    ASSERT_NO_FATAL_FAILURE(Reanudar(""));
+    ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla(""));
+
+    std::ifstream fichero(salida, std::ios::binary);
+    const std::string escrito((std::istreambuf_iterator<char>(fichero)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(escrito, Dialogo(false) + kAviso + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShell,
+                         ::testing::Values(CasoShell{"bash",
+                                                     {"bash", "--norc", "--noprofile", "--noediting", "-i"},
+                                                     "\n[1]+  Stopped                 ",
+                                                     "\"$PROGRAMA\"",
+                                                     "\"$PROGRAMA\" > \"$SALIDA\""}),
+                         [](const ::testing::TestParamInfo<CasoShell>& parametro) {
+                             return std::string(parametro.param.nombre);
+                         });
 
 }  // namespace
