@@ -71,6 +71,22 @@ void AplicarEspera()
     }
 }
 
+// Takes the wait settings. When they are not in force, the settings that are become the ones to put
+// back at the end: after a stop the person may have changed them at the shell.
+void TomarEspera()
+{
+    if (ajustesCambiados == 0) {
+        if (tcgetattr(STDIN_FILENO, &ajustesOriginales) != 0) {
+            return;
+        }
+        ajustesEspera = ajustesOriginales;
+        ajustesEspera.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        ajustesEspera.c_cc[VMIN] = 1;
+        ajustesEspera.c_cc[VTIME] = 0;
+    }
+    AplicarEspera();
+}
+
 void RestaurarTerminal()
 {
     if (ajustesCambiados != 0 && TerminalNuestro()) {
@@ -91,9 +107,9 @@ void AlTerminar(int senal)
 }
 
 // A stop must not leave the shell a terminal without echo, and a stopped job killed in the background
-// must not touch the terminal. The stop is taken here, inside the handler; once continued (or never
-// stopped, as an orphaned job is not), a job that is back in the foreground waits as before, and the
-// prompt is shown again since the shell has written its job lines meanwhile.
+// must not touch the terminal. The stop is taken here, inside the handler. A job that was continued
+// has SIGCONT pending (it is blocked here), and its handler goes on with the wait; one that never
+// stopped, as an orphaned job does not, goes on at once and shows nothing.
 void AlDetener(int senal)
 {
     const int errnoGuardado = errno;
@@ -105,10 +121,25 @@ void AlDetener(int senal)
     sigaddset(&parada, senal);
     sigprocmask(SIG_UNBLOCK, &parada, nullptr);
     Instalar(senal, AlDetener, 0, nullptr);
+    sigset_t pendientes;
+    const bool continuado = sigpending(&pendientes) == 0 && sigismember(&pendientes, SIGCONT) == 1;
+    if (!continuado && enEspera != 0 && TerminalNuestro()) {
+        TomarEspera();
+    }
+    errno = errnoGuardado;
+}
+
+// Continued after a stop, SIGSTOP's too, which no handler sees: a job back in the foreground takes
+// the wait settings again and says again that it waits, as the shell has written its job lines
+// meanwhile. A signal that ends the process is taken first, being pending with a lower number.
+void AlContinuar(int)
+{
+    const int errnoGuardado = errno;
     if (enEspera != 0 && TerminalNuestro()) {
-        AplicarEspera();
+        TomarEspera();
         errno = 0;
-        if (salidaEnTerminal != 0 && write(STDOUT_FILENO, kAviso, sizeof kAviso - 1) != static_cast<ssize_t>(sizeof kAviso - 1)) {
+        if (salidaEnTerminal != 0 &&
+            write(STDOUT_FILENO, kAviso, sizeof kAviso - 1) != static_cast<ssize_t>(sizeof kAviso - 1)) {
             // A short write sets no errno; it is still a write that did not happen.
             avisoFallido = errno != 0 ? errno : EIO;
         }
@@ -128,6 +159,7 @@ template <typename Funcion> void ParaCadaSenal(Funcion funcion)
     for (const int senal : kSenalesDeParo) {
         funcion(senal, AlDetener, 0);
     }
+    funcion(SIGCONT, AlContinuar, 0);
 }
 
 // A signal the caller chose to ignore stays ignored, as at every other point of the run.
@@ -136,7 +168,8 @@ void InstalarManejadores()
     sigemptyset(&manejadas);
     ParaCadaSenal([](int senal, void (*)(int), int) {
         sigaction(senal, nullptr, &accionesPrevias[senal]);
-        instalada[senal] = accionesPrevias[senal].sa_handler != SIG_IGN;
+        // A job continues whatever SIGCONT's action is; its handler only takes the wait up again.
+        instalada[senal] = accionesPrevias[senal].sa_handler != SIG_IGN || senal == SIGCONT;
         if (instalada[senal]) {
             sigaddset(&manejadas, senal);
         }
@@ -214,11 +247,7 @@ void Pausar()
     std::cout << kAviso << std::flush;
 
     // Without a person at the keyboard there is no key to wait for, and input is not ours to consume.
-    if (isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &ajustesOriginales) == 0) {
-        ajustesEspera = ajustesOriginales;
-        ajustesEspera.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-        ajustesEspera.c_cc[VMIN] = 1;
-        ajustesEspera.c_cc[VTIME] = 0;
+    if (isatty(STDIN_FILENO) != 0) {
         salidaEnTerminal = isatty(STDOUT_FILENO);
         InstalarManejadores();
         // From the background the settings are left alone: the read stops the job, and it takes them
@@ -227,7 +256,7 @@ void Pausar()
         SinSenales([&esperar] {
             enEspera = 1;
             if (TerminalNuestro()) {
-                AplicarEspera();
+                TomarEspera();
                 esperar = ajustesCambiados != 0;
             }
         });

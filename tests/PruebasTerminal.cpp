@@ -183,6 +183,38 @@ INSTANTIATE_TEST_SUITE_P(Casos, TerminalInterrumpido,
                              return std::string(parametro.param.descripcion);
                          });
 
+// Run by a terminal emulator, or after an 'exec', the program's process group is orphaned: the system
+// does not stop it, so there is nothing to continue and nothing to say again; it just goes on waiting.
+class TerminalHuerfano : public Terminal, public ::testing::WithParamInterface<CasoSenal> {};
+
+TEST_P(TerminalHuerfano, UnaParadaQueNoDetieneNoCambiaNadaEnLaPausa)
+{
+    const CasoSenal& caso = GetParam();
+    Arrancar();
+    LlegarALaPausa();
+    ASSERT_TRUE(pty.AjustesDeEspera());
+    for (int vez = 0; vez < 2; ++vez) {
+        if (caso.teclas[0] != '\0') {
+            pty.Teclear(caso.teclas);
+        } else {
+            ASSERT_EQ(kill(pty.hijo, caso.senal), 0);
+        }
+        EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
+        ASSERT_TRUE(pty.AjustesDeEspera());
+    }
+
+    pty.Teclear("x");
+    ComprobarFinNormal();
+    EXPECT_EQ(pty.pantalla, PantallaCompleta());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, TerminalHuerfano,
+                         ::testing::Values(CasoSenal{"CtrlZ", "\x1a", SIGTSTP}, CasoSenal{"SIGTSTP", "", SIGTSTP},
+                                           CasoSenal{"SIGTTIN", "", SIGTTIN}, CasoSenal{"SIGTTOU", "", SIGTTOU}),
+                         [](const ::testing::TestParamInfo<CasoSenal>& parametro) {
+                             return std::string(parametro.param.descripcion);
+                         });
+
 // The program run by an interactive shell with job control, as a person at a terminal runs it. The
 // shell is given the paths in the environment, so that what is typed and what the shell's job lines
 // show are the same wherever the build is, a folder with blanks in its name included.
@@ -197,6 +229,12 @@ struct CasoShell {
     const char* trabajo;          // the job's text for kOrden
     const char* trabajoAFichero;  // and for kOrdenAFichero
 };
+
+const CasoShell kBash{"bash",
+                      {"bash", "--norc", "--noprofile", "--noediting", "-i"},
+                      "\n[1]+  Stopped                 ",
+                      "\"$PROGRAMA\"",
+                      "\"$PROGRAMA\" > \"$SALIDA\""};
 
 class TerminalConShell : public Terminal, public ::testing::WithParamInterface<CasoShell> {
 protected:
@@ -215,6 +253,7 @@ protected:
         pty.Arrancar(orden);
         ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
         antes = pty.Ajustes();
+        finales = antes;
         esperado = "$ ";
     }
 
@@ -269,10 +308,12 @@ protected:
         ASSERT_TRUE(pty.Esperar("estado=0\r\n$ ")) << pty.pantalla;
         esperado += fin + "$ echo \"estado=$?\"\nestado=0\n$ ";
         EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
-        EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+        EXPECT_TRUE(MismosAjustes(pty.Ajustes(), finales));
     }
 
-    termios antes{};  // the settings the shell gave the terminal for the program
+    termios antes{};    // the settings the shell gave the terminal for the program
+    termios finales{};  // those it is to have after the program, 'antes' unless changed meanwhile  // the settings the
+                        // shell gave the terminal for the program
     pid_t programa = -1;
     std::string salida;    // the file that SALIDA names
     std::string esperado;  // the whole screen so far, as the program and the shell write it
@@ -317,14 +358,43 @@ TEST_P(TerminalConShell, ConLaSalidaEnUnFicheroElAvisoNoSeRepite)
     EXPECT_EQ(escrito, Dialogo(false) + kAviso + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShell,
-                         ::testing::Values(CasoShell{"bash",
-                                                     {"bash", "--norc", "--noprofile", "--noediting", "-i"},
-                                                     "\n[1]+  Stopped                 ",
-                                                     "\"$PROGRAMA\"",
-                                                     "\"$PROGRAMA\" > \"$SALIDA\""}),
-                         [](const ::testing::TestParamInfo<CasoShell>& parametro) {
-                             return std::string(parametro.param.nombre);
-                         });
+// Settings changed at the shell while the job is stopped are the ones it had from then on: they are
+// what the program leaves when it ends, and the wait's own are taken from them.
+TEST_P(TerminalConShell, LosAjustesCambiadosConElTrabajoDetenidoSonLosQueQuedan)
+{
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
+    ASSERT_NO_FATAL_FAILURE(Detener());
+    pty.Teclear("stty intr ^G -ixon\r");
+    esperado += "stty intr ^G -ixon\n$ ";
+    ASSERT_TRUE(pty.Esperar("stty intr ^G -ixon\r\n$ ")) << pty.pantalla;
+    finales = pty.Ajustes();
+    ASSERT_EQ(finales.c_cc[VINTR], '\a');
+    ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
+    EXPECT_EQ(pty.Ajustes().c_cc[VINTR], '\a');
+    ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
+}
+
+// SIGSTOP stops the job without a word to it; continued in front, it still waits for one key without
+// echo, and says so again. (A shell that does not put its own settings back on a stop is left the
+// wait's settings by such a stop: nothing the program can prevent.)
+class TerminalConShellQueRestaura : public TerminalConShell {};
+
+TEST_P(TerminalConShellQueRestaura, UnTrabajoParadoConSigstopYReanudadoSigueEsperandoUnaTecla)
+{
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
+    ASSERT_EQ(kill(programa, SIGSTOP), 0);
+    ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
+    ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+    esperado += GetParam().detenido + trabajo + "\n$ ";
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
+    ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
+}
+
+const auto kNombreDelShell = [](const ::testing::TestParamInfo<CasoShell>& parametro) {
+    return std::string(parametro.param.nombre);
+};
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShell, ::testing::Values(kBash), kNombreDelShell);
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueRestaura, ::testing::Values(kBash), kNombreDelShell);
 
 }  // namespace
