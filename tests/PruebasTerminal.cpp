@@ -135,14 +135,14 @@ TEST_P(TerminalTecla, UnaTeclaEsUnaSolaPulsacionYNoDejaBytesPendientes)
         pty.Teclear(trozo);
     }
     ComprobarFinNormal();
-    EXPECT_EQ(pty.Pendientes(), 0);
+    EXPECT_EQ(pty.Sobrantes(), "");
     EXPECT_EQ(pty.pantalla, PantallaCompleta());
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, TerminalTecla,
                          ::testing::Values(CasoTecla{"Flecha", {"\x1b[A"}},
                                            CasoTecla{"FlechaEnDosTrozos", {"\x1b", "[A"}},
-                                           CasoTecla{"Escape", {"\x1b"}}),
+                                           CasoTecla{"Escape", {"\x1b"}}, CasoTecla{"LetraUtf8", {"\xc3\xa9"}}),
                          [](const ::testing::TestParamInfo<CasoTecla>& parametro) {
                              return std::string(parametro.param.descripcion);
                          });
@@ -228,13 +228,20 @@ struct CasoShell {
     const char* detenido;         // what it writes when the job stops, up to the job's text
     const char* trabajo;          // the job's text for kOrden
     const char* trabajoAFichero;  // and for kOrdenAFichero
+    bool killContinua;            // its kill continues a stopped job, as well as sending SIGTERM
 };
 
 const CasoShell kBash{"bash",
                       {"bash", "--norc", "--noprofile", "--noediting", "-i"},
                       "\n[1]+  Stopped                 ",
                       "\"$PROGRAMA\"",
-                      "\"$PROGRAMA\" > \"$SALIDA\""};
+                      "\"$PROGRAMA\" > \"$SALIDA\"",
+                      true};
+
+// dash puts no settings of its own back when a job stops, so there the program's are all there is.
+const CasoShell kDash{
+    "dash", {"dash", "-i"}, "[1] + Stopped                    ", "\"${PROGRAMA}\"", "\"${PROGRAMA}\" 1>\"${SALIDA}\"",
+    false};
 
 class TerminalConShell : public Terminal, public ::testing::WithParamInterface<CasoShell> {
 protected:
@@ -320,22 +327,34 @@ protected:
     std::string trabajo;   // the job's text in the shell's lines
 };
 
-// bash's kill sends SIGTERM and SIGCONT to the stopped job: it must end, not stop again on the terminal.
+// A stopped job killed must end, not stop again on the terminal nor show anything. bash's kill sends
+// SIGTERM and SIGCONT; dash's sends SIGTERM only, and the job takes it once 'fg' continues it.
 TEST_P(TerminalConShell, UnTrabajoDetenidoYMatadoTermina)
 {
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
     ASSERT_NO_FATAL_FAILURE(Detener());
     pty.Teclear("kill %1\r");
+    if (!GetParam().killContinua) {
+        ASSERT_TRUE(pty.Esperar("kill %1\r\n$ ")) << pty.pantalla;
+        EXPECT_EQ(EstadoDe(programa), 'T');
+        pty.Teclear("fg\r");
+        ASSERT_TRUE(pty.Esperar("Terminated\r\n$ ")) << pty.pantalla;
+        esperado += "kill %1\n$ fg\n" + trabajo + "\nTerminated\n$ ";
+        EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    }
     EXPECT_TRUE(LlegaAlEstado(programa, 0)) << "state " << EstadoDe(programa);
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
 }
 
-// Back in the foreground the pause says again that it waits, on a line of its own, and waits as before.
+// Back in the foreground the pause says again that it waits, on a line of its own, and waits as
+// before; the same again at the next stop.
 TEST_P(TerminalConShell, UnTrabajoDetenidoYReanudadoSigueEsperandoUnaTecla)
 {
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
-    ASSERT_NO_FATAL_FAILURE(Detener());
-    ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
+    for (int vez = 0; vez < 2; ++vez) {
+        ASSERT_NO_FATAL_FAILURE(Detener());
+        ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
+    }
     ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
 }
 
@@ -394,7 +413,7 @@ TEST_P(TerminalConShellQueRestaura, UnTrabajoParadoConSigstopYReanudadoSigueEspe
 const auto kNombreDelShell = [](const ::testing::TestParamInfo<CasoShell>& parametro) {
     return std::string(parametro.param.nombre);
 };
-INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShell, ::testing::Values(kBash), kNombreDelShell);
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShell, ::testing::Values(kBash, kDash), kNombreDelShell);
 INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueRestaura, ::testing::Values(kBash), kNombreDelShell);
 
 }  // namespace
