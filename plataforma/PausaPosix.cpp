@@ -213,20 +213,67 @@ ssize_t Leer(unsigned char* bytes, std::size_t tamano)
     }
 }
 
-// Reads one key press. A key such as an arrow sends an escape sequence; its other bytes are taken
-// too, so that they count as the same press and do not spill into the shell after exit.
-void EsperarTecla()
+// Whether more of the same key press arrives within a moment.
+bool HayMas()
 {
-    unsigned char bytes[64];
-    if (Leer(bytes, sizeof bytes) <= 0 || bytes[0] != 0x1B) {
-        return;
-    }
     struct pollfd resto {};
     resto.fd = STDIN_FILENO;
     resto.events = POLLIN;
-    for (int vueltas = 0; vueltas < 16 && poll(&resto, 1, 30) > 0 && (resto.revents & POLLIN) != 0; ++vueltas) {
-        if (Leer(bytes, sizeof bytes) <= 0) {
-            break;
+    return poll(&resto, 1, 30) > 0 && (resto.revents & POLLIN) != 0;
+}
+
+// How many bytes are still to come of a UTF-8 letter begun at the end of what was read.
+std::size_t FaltanDeLaLetra(const unsigned char* bytes, std::size_t leidos)
+{
+    std::size_t inicio = leidos;
+    while (inicio > 0 && leidos - inicio < 3 && (bytes[inicio - 1] & 0xC0U) == 0x80U) {
+        --inicio;
+    }
+    if (inicio == 0) {
+        return 0;
+    }
+    const unsigned char primero = bytes[inicio - 1];
+    std::size_t largo = 1;
+    if (primero >= 0xC2 && primero <= 0xDF) {
+        largo = 2;
+    } else if (primero >= 0xE0 && primero <= 0xEF) {
+        largo = 3;
+    } else if (primero >= 0xF0 && primero <= 0xF4) {
+        largo = 4;
+    }
+    const std::size_t tiene = leidos - inicio + 1;
+    return largo > tiene ? largo - tiene : 0;
+}
+
+// Reads one key press. A key such as an arrow sends an escape sequence, and a letter such as an
+// accented one several bytes; the other bytes are taken too, so that they count as the same press
+// and do not spill into the shell after exit.
+void EsperarTecla()
+{
+    unsigned char bytes[64];
+    const ssize_t leidos = Leer(bytes, sizeof bytes);
+    if (leidos <= 0) {
+        return;
+    }
+    if (bytes[0] == 0x1B) {
+        for (int vueltas = 0; vueltas < 16 && HayMas(); ++vueltas) {
+            if (Leer(bytes, sizeof bytes) <= 0) {
+                break;
+            }
+        }
+        return;
+    }
+    // Only the letter's own bytes: one more would be the next key.
+    for (std::size_t faltan = FaltanDeLaLetra(bytes, static_cast<std::size_t>(leidos)); faltan > 0 && HayMas();) {
+        unsigned char resto[3];
+        const ssize_t mas = Leer(resto, faltan);
+        if (mas <= 0) {
+            return;
+        }
+        for (ssize_t i = 0; i < mas; ++i, --faltan) {
+            if ((resto[i] & 0xC0U) != 0x80U) {
+                return;
+            }
         }
     }
 }

@@ -142,7 +142,11 @@ TEST_P(TerminalTecla, UnaTeclaEsUnaSolaPulsacionYNoDejaBytesPendientes)
 INSTANTIATE_TEST_SUITE_P(Casos, TerminalTecla,
                          ::testing::Values(CasoTecla{"Flecha", {"\x1b[A"}},
                                            CasoTecla{"FlechaEnDosTrozos", {"\x1b", "[A"}},
-                                           CasoTecla{"Escape", {"\x1b"}}, CasoTecla{"LetraUtf8", {"\xc3\xa9"}}),
+                                           CasoTecla{"Escape", {"\x1b"}}, CasoTecla{"LetraUtf8", {"\xc3\xa9"}},
+                                           CasoTecla{"LetraUtf8EnDosTrozos", {"\xc3", "\xa9"}},
+                                           CasoTecla{"LetraUtf8DeTresBytesEnTrozos", {"\xe2", "\x82", "\xac"}},
+                                           // as an input method sends a whole word at once
+                                           CasoTecla{"VariasLetrasDeUnaVez", {"\xc3\xa9t\xc3\xa9"}}),
                          [](const ::testing::TestParamInfo<CasoTecla>& parametro) {
                              return std::string(parametro.param.descripcion);
                          });
