@@ -81,6 +81,8 @@ void TomarEspera()
         }
         ajustesEspera = ajustesOriginales;
         ajustesEspera.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        // With flow control on, Ctrl+S would stop the output and the line end after the key would wait.
+        ajustesEspera.c_iflag &= ~static_cast<tcflag_t>(IXON);
         ajustesEspera.c_cc[VMIN] = 1;
         ajustesEspera.c_cc[VTIME] = 0;
     }

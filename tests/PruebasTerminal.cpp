@@ -145,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, TerminalTecla,
                                            CasoTecla{"Escape", {"\x1b"}}, CasoTecla{"LetraUtf8", {"\xc3\xa9"}},
                                            CasoTecla{"LetraUtf8EnDosTrozos", {"\xc3", "\xa9"}},
                                            CasoTecla{"LetraUtf8DeTresBytesEnTrozos", {"\xe2", "\x82", "\xac"}},
+                                           CasoTecla{"CtrlS", {"\x13"}}, CasoTecla{"CtrlQ", {"\x11"}},
                                            // as an input method sends a whole word at once
                                            CasoTecla{"VariasLetrasDeUnaVez", {"\xc3\xa9t\xc3\xa9"}}),
                          [](const ::testing::TestParamInfo<CasoTecla>& parametro) {

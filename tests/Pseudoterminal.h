@@ -185,7 +185,8 @@ public:
         EXPECT_EQ(tcsetattr(esclavo, TCSANOW, &sinEdicion), 0);
         std::string sobrantes;
         char bytes[256];
-        for (ssize_t n = 0; (n = read(esclavo, bytes, sizeof bytes)) > 0;) {
+        pollfd pf{esclavo, POLLIN, 0};
+        for (ssize_t n = 0; poll(&pf, 1, 0) > 0 && (n = read(esclavo, bytes, sizeof bytes)) > 0;) {
             sobrantes.append(bytes, static_cast<std::size_t>(n));
         }
         EXPECT_EQ(tcsetattr(esclavo, TCSANOW, &ahora), 0);
