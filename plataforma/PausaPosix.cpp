@@ -249,35 +249,46 @@ std::size_t FaltanDeLaLetra(const unsigned char* bytes, std::size_t leidos)
 
 // Reads one key press. A key such as an arrow sends an escape sequence, and a letter such as an
 // accented one several bytes; the other bytes are taken too, so that they count as the same press
-// and do not spill into the shell after exit.
-void EsperarTecla()
+// and do not spill into the shell after exit. Returns the errno of a read that failed, or 0; the end
+// of input is no failure.
+int EsperarTecla()
 {
     unsigned char bytes[64];
     const ssize_t leidos = Leer(bytes, sizeof bytes);
     if (leidos <= 0) {
-        return;
+        return leidos < 0 ? errno : 0;
     }
     if (bytes[0] == 0x1B) {
         for (int vueltas = 0; vueltas < 16 && HayMas(); ++vueltas) {
-            if (Leer(bytes, sizeof bytes) <= 0) {
-                break;
+            const ssize_t mas = Leer(bytes, sizeof bytes);
+            if (mas <= 0) {
+                return mas < 0 ? errno : 0;
             }
         }
-        return;
+        return 0;
     }
     // Only the letter's own bytes: one more would be the next key.
     for (std::size_t faltan = FaltanDeLaLetra(bytes, static_cast<std::size_t>(leidos)); faltan > 0 && HayMas();) {
         unsigned char resto[3];
         const ssize_t mas = Leer(resto, faltan);
         if (mas <= 0) {
-            return;
+            return mas < 0 ? errno : 0;
         }
         for (ssize_t i = 0; i < mas; ++i, --faltan) {
             if ((resto[i] & 0xC0U) != 0x80U) {
-                return;
+                return 0;
             }
         }
     }
+    return 0;
+}
+
+// Marks 'flujo' as failed with the reason 'causa', as its own failed read or write would: the exception
+// that this throws ends the run there and is reported the same way.
+void Fallar(std::ios& flujo, int causa)
+{
+    errno = causa;
+    flujo.setstate(std::ios::badbit);
 }
 
 // Runs 'paso' with every handled signal held until it is done, so no handler sees it half-way.
@@ -309,19 +320,20 @@ void Pausar()
                 esperar = ajustesCambiados != 0;
             }
         });
-        if (esperar) {
-            EsperarTecla();
-        }
+        const int falloDeLectura = esperar ? EsperarTecla() : 0;
         SinSenales([] {
             enEspera = 0;
             RestaurarTerminal();
             RetirarManejadores();
         });
-        if (avisoFallido != 0) {
-            // Reported as every failed write is, with the reason the write gave.
-            errno = avisoFallido;
-            avisoFallido = 0;
-            std::cout.setstate(std::ios::badbit);
+        // The terminal is back as it was; a failed write or read is reported as anywhere else.
+        const int falloDeAviso = avisoFallido;
+        avisoFallido = 0;
+        if (falloDeAviso != 0) {
+            Fallar(std::cout, falloDeAviso);
+        }
+        if (falloDeLectura != 0) {
+            Fallar(std::cin, falloDeLectura);
         }
     }
 

@@ -112,6 +112,42 @@ TEST_F(Terminal, ConLaEntradaSinBloqueoLaPausaEsperaUnaTecla)
     EXPECT_EQ(pty.pantalla, PantallaCompleta());
 }
 
+// What the file at 'ruta' holds.
+std::string Contenido(const std::string& ruta)
+{
+    std::ifstream fichero(ruta, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(fichero)), std::istreambuf_iterator<char>());
+}
+
+// A terminal that hangs up during the pause, with SIGHUP ignored (under nohup), fails the pause's read:
+// that is a failed read like any other, with its line on standard error and status 1. The output goes
+// to files, which the hang-up leaves as they were.
+TEST_F(Terminal, UnTerminalQueCuelgaEnLaPausaEsUnaLecturaFallida)
+{
+    const std::string base = ::testing::TempDir() + "alumnos-" + std::to_string(getpid());
+    const std::string salida = base + ".salida";
+    const std::string errores = base + ".errores";
+    Arrancar([&salida, &errores] {
+        static_cast<void>(std::signal(SIGHUP, SIG_IGN));
+        dup2(open(salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
+        dup2(open(errores.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+    });
+    pty.Teclear("Luis\rAna\rPedro\rAna\r");
+    ASSERT_TRUE(pty.AjustesDeEspera());
+    ASSERT_TRUE(pty.Esperar("Luis\r\nAna\r\nPedro\r\nAna\r\n")) << pty.pantalla;
+    EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
+    EXPECT_EQ(pty.pantalla, "Luis\r\nAna\r\nPedro\r\nAna\r\n");
+
+    pty.Colgar();
+    const int estado = pty.Fin();
+    ASSERT_TRUE(WIFEXITED(estado)) << estado;
+    EXPECT_EQ(WEXITSTATUS(estado), 1);
+    EXPECT_EQ(Contenido(salida), Dialogo(false) + kAviso);
+    EXPECT_EQ(Contenido(errores), "alumnos: no se pudo leer la entrada estandar: Input/output error\n");
+    static_cast<void>(std::remove(salida.c_str()));
+    static_cast<void>(std::remove(errores.c_str()));
+}
+
 // One key press as it reaches the terminal, in one or more writes.
 struct CasoTecla {
     const char* descripcion;
@@ -377,9 +413,7 @@ TEST_P(TerminalConShell, ConLaSalidaEnUnFicheroElAvisoNoSeRepite)
     ASSERT_NO_FATAL_FAILURE(Reanudar(""));
     ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla(""));
 
-    std::ifstream fichero(salida, std::ios::binary);
-    const std::string escrito((std::istreambuf_iterator<char>(fichero)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(escrito, Dialogo(false) + kAviso + "\n");
+    EXPECT_EQ(Contenido(salida), Dialogo(false) + kAviso + "\n");
 }
 
 // Settings changed at the shell while the job is stopped are the ones it had from then on: they are

@@ -193,6 +193,13 @@ public:
         return sobrantes;
     }
 
+    // The terminal hangs up, as when its window is closed: the command's reads of it fail.
+    void Colgar()
+    {
+        close(maestro);
+        maestro = -1;
+    }
+
     termios Ajustes()
     {
         termios ahora{};
