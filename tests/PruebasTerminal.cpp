@@ -272,17 +272,26 @@ struct CasoShell {
     bool killContinua;            // its kill continues a stopped job, as well as sending SIGTERM
 };
 
-const CasoShell kBash{"bash",
-                      {"bash", "--norc", "--noprofile", "--noediting", "-i"},
-                      "\n[1]+  Stopped                 ",
-                      "\"$PROGRAMA\"",
-                      "\"$PROGRAMA\" > \"$SALIDA\"",
-                      true};
+CasoShell Bash()
+{
+    return {"bash",
+            {"bash", "--norc", "--noprofile", "--noediting", "-i"},
+            "\n[1]+  Stopped                 ",
+            "\"$PROGRAMA\"",
+            "\"$PROGRAMA\" > \"$SALIDA\"",
+            true};
+}
 
 // dash puts no settings of its own back when a job stops, so there the program's are all there is.
-const CasoShell kDash{
-    "dash", {"dash", "-i"}, "[1] + Stopped                    ", "\"${PROGRAMA}\"", "\"${PROGRAMA}\" 1>\"${SALIDA}\"",
-    false};
+CasoShell Dash()
+{
+    return {"dash",
+            {"dash", "-i"},
+            "[1] + Stopped                    ",
+            "\"${PROGRAMA}\"",
+            "\"${PROGRAMA}\" 1>\"${SALIDA}\"",
+            false};
+}
 
 class TerminalConShell : public Terminal, public ::testing::WithParamInterface<CasoShell> {
 protected:
@@ -452,7 +461,7 @@ TEST_P(TerminalConShellQueRestaura, UnTrabajoParadoConSigstopYReanudadoSigueEspe
 const auto kNombreDelShell = [](const ::testing::TestParamInfo<CasoShell>& parametro) {
     return std::string(parametro.param.nombre);
 };
-INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShell, ::testing::Values(kBash, kDash), kNombreDelShell);
-INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueRestaura, ::testing::Values(kBash), kNombreDelShell);
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShell, ::testing::Values(Bash(), Dash()), kNombreDelShell);
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueRestaura, ::testing::Values(Bash()), kNombreDelShell);
 
 }  // namespace
