@@ -133,7 +133,8 @@ void AlDetener(int senal)
 
 // Continued after a stop, SIGSTOP's too, which no handler sees: a job back in the foreground takes
 // the wait settings again and says again that it waits, as the shell has written its job lines
-// meanwhile. A signal that ends the process is taken first, being pending with a lower number.
+// meanwhile. The SIGTERM of a kill that a continue follows is taken before this: of the signals
+// pending together, the lowest-numbered is delivered first.
 void AlContinuar(int)
 {
     const int errnoGuardado = errno;
