@@ -20,6 +20,7 @@ struct termios ajustesEspera;
 volatile std::sig_atomic_t ajustesCambiados = 0;  // the wait settings are in force
 volatile std::sig_atomic_t enEspera = 0;          // waiting: a job continued in front takes them again
 volatile std::sig_atomic_t avisoFallido = 0;      // errno of the prompt shown again on a continue, if it failed
+volatile std::sig_atomic_t salidaEnTerminal = 0;  // the prompt is shown again only where the shell wrote its lines
 
 // Catchable signals whose default action ends the process; the real-time ones are added at run time.
 const int kSenalesDeFin[] = {
@@ -70,6 +71,24 @@ void AplicarEspera()
     }
 }
 
+// Takes the wait settings. When they are not in force, the settings that are become the ones to put
+// back at the end: after a stop the person may have changed them at the shell.
+void TomarEspera()
+{
+    if (ajustesCambiados == 0) {
+        if (tcgetattr(STDIN_FILENO, &ajustesOriginales) != 0) {
+            return;
+        }
+        ajustesEspera = ajustesOriginales;
+        ajustesEspera.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        // With flow control on, Ctrl+S would stop the output and the line end after the key would wait.
+        ajustesEspera.c_iflag &= ~static_cast<tcflag_t>(IXON);
+        ajustesEspera.c_cc[VMIN] = 1;
+        ajustesEspera.c_cc[VTIME] = 0;
+    }
+    AplicarEspera();
+}
+
 void RestaurarTerminal()
 {
     if (ajustesCambiados != 0 && TerminalNuestro()) {
@@ -90,9 +109,9 @@ void AlTerminar(int senal)
 }
 
 // A stop must not leave the shell a terminal without echo, and a stopped job killed in the background
-// must not touch the terminal. The stop is taken here, inside the handler; once continued (or never
-// stopped, as an orphaned job is not), a job that is back in the foreground waits as before, and the
-// prompt is shown again since the shell has written its job lines meanwhile.
+// must not touch the terminal. The stop is taken here, inside the handler. A job that was continued
+// has SIGCONT pending (it is blocked here), and its handler goes on with the wait; one that never
+// stopped, as an orphaned job does not, goes on at once and shows nothing.
 void AlDetener(int senal)
 {
     const int errnoGuardado = errno;
@@ -104,10 +123,26 @@ void AlDetener(int senal)
     sigaddset(&parada, senal);
     sigprocmask(SIG_UNBLOCK, &parada, nullptr);
     Instalar(senal, AlDetener, 0, nullptr);
+    sigset_t pendientes;
+    const bool continuado = sigpending(&pendientes) == 0 && sigismember(&pendientes, SIGCONT) == 1;
+    if (!continuado && enEspera != 0 && TerminalNuestro()) {
+        TomarEspera();
+    }
+    errno = errnoGuardado;
+}
+
+// Continued after a stop, SIGSTOP's too, which no handler sees: a job back in the foreground takes
+// the wait settings again and says again that it waits, as the shell has written its job lines
+// meanwhile. The SIGTERM of a kill that a continue follows is taken before this: of the signals
+// pending together, the lowest-numbered is delivered first.
+void AlContinuar(int)
+{
+    const int errnoGuardado = errno;
     if (enEspera != 0 && TerminalNuestro()) {
-        AplicarEspera();
+        TomarEspera();
         errno = 0;
-        if (write(STDOUT_FILENO, kAviso, sizeof kAviso - 1) != static_cast<ssize_t>(sizeof kAviso - 1)) {
+        if (salidaEnTerminal != 0 &&
+            write(STDOUT_FILENO, kAviso, sizeof kAviso - 1) != static_cast<ssize_t>(sizeof kAviso - 1)) {
             // A short write sets no errno; it is still a write that did not happen.
             avisoFallido = errno != 0 ? errno : EIO;
         }
@@ -127,6 +162,7 @@ template <typename Funcion> void ParaCadaSenal(Funcion funcion)
     for (const int senal : kSenalesDeParo) {
         funcion(senal, AlDetener, 0);
     }
+    funcion(SIGCONT, AlContinuar, 0);
 }
 
 // A signal the caller chose to ignore stays ignored, as at every other point of the run.
@@ -135,7 +171,8 @@ void InstalarManejadores()
     sigemptyset(&manejadas);
     ParaCadaSenal([](int senal, void (*)(int), int) {
         sigaction(senal, nullptr, &accionesPrevias[senal]);
-        instalada[senal] = accionesPrevias[senal].sa_handler != SIG_IGN;
+        // A job continues whatever SIGCONT's action is; its handler only takes the wait up again.
+        instalada[senal] = accionesPrevias[senal].sa_handler != SIG_IGN || senal == SIGCONT;
         if (instalada[senal]) {
             sigaddset(&manejadas, senal);
         }
@@ -179,22 +216,80 @@ ssize_t Leer(unsigned char* bytes, std::size_t tamano)
     }
 }
 
-// Reads one key press. A key such as an arrow sends an escape sequence; its other bytes are taken
-// too, so that they count as the same press and do not spill into the shell after exit.
-void EsperarTecla()
+// Whether more of the same key press arrives within a moment.
+bool HayMas()
 {
-    unsigned char bytes[64];
-    if (Leer(bytes, sizeof bytes) <= 0 || bytes[0] != 0x1B) {
-        return;
-    }
     struct pollfd resto {};
     resto.fd = STDIN_FILENO;
     resto.events = POLLIN;
-    for (int vueltas = 0; vueltas < 16 && poll(&resto, 1, 30) > 0 && (resto.revents & POLLIN) != 0; ++vueltas) {
-        if (Leer(bytes, sizeof bytes) <= 0) {
-            break;
+    return poll(&resto, 1, 30) > 0 && (resto.revents & POLLIN) != 0;
+}
+
+// How many bytes are still to come of a UTF-8 letter begun at the end of what was read.
+std::size_t FaltanDeLaLetra(const unsigned char* bytes, std::size_t leidos)
+{
+    std::size_t inicio = leidos;
+    while (inicio > 0 && leidos - inicio < 3 && (bytes[inicio - 1] & 0xC0U) == 0x80U) {
+        --inicio;
+    }
+    if (inicio == 0) {
+        return 0;
+    }
+    const unsigned char primero = bytes[inicio - 1];
+    std::size_t largo = 1;
+    if (primero >= 0xC2 && primero <= 0xDF) {
+        largo = 2;
+    } else if (primero >= 0xE0 && primero <= 0xEF) {
+        largo = 3;
+    } else if (primero >= 0xF0 && primero <= 0xF4) {
+        largo = 4;
+    }
+    const std::size_t tiene = leidos - inicio + 1;
+    return largo > tiene ? largo - tiene : 0;
+}
+
+// Reads one key press. A key such as an arrow sends an escape sequence, and a letter such as an
+// accented one several bytes; the other bytes are taken too, so that they count as the same press
+// and do not spill into the shell after exit. Returns the errno of a read that failed, or 0; the end
+// of input is no failure.
+int EsperarTecla()
+{
+    unsigned char bytes[64];
+    const ssize_t leidos = Leer(bytes, sizeof bytes);
+    if (leidos <= 0) {
+        return leidos < 0 ? errno : 0;
+    }
+    if (bytes[0] == 0x1B) {
+        for (int vueltas = 0; vueltas < 16 && HayMas(); ++vueltas) {
+            const ssize_t mas = Leer(bytes, sizeof bytes);
+            if (mas <= 0) {
+                return mas < 0 ? errno : 0;
+            }
+        }
+        return 0;
+    }
+    // Only the letter's own bytes: one more would be the next key.
+    for (std::size_t faltan = FaltanDeLaLetra(bytes, static_cast<std::size_t>(leidos)); faltan > 0 && HayMas();) {
+        unsigned char resto[3];
+        const ssize_t mas = Leer(resto, faltan);
+        if (mas <= 0) {
+            return mas < 0 ? errno : 0;
+        }
+        for (ssize_t i = 0; i < mas; ++i, --faltan) {
+            if ((resto[i] & 0xC0U) != 0x80U) {
+                return 0;
+            }
         }
     }
+    return 0;
+}
+
+// Marks 'flujo' as failed with the reason 'causa', as its own failed read or write would: the exception
+// that this throws ends the run there and is reported the same way.
+void Fallar(std::ios& flujo, int causa)
+{
+    errno = causa;
+    flujo.setstate(std::ios::badbit);
 }
 
 // Runs 'paso' with every handled signal held until it is done, so no handler sees it half-way.
@@ -213,11 +308,8 @@ void Pausar()
     std::cout << kAviso << std::flush;
 
     // Without a person at the keyboard there is no key to wait for, and input is not ours to consume.
-    if (isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &ajustesOriginales) == 0) {
-        ajustesEspera = ajustesOriginales;
-        ajustesEspera.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-        ajustesEspera.c_cc[VMIN] = 1;
-        ajustesEspera.c_cc[VTIME] = 0;
+    if (isatty(STDIN_FILENO) != 0) {
+        salidaEnTerminal = isatty(STDOUT_FILENO);
         InstalarManejadores();
         // From the background the settings are left alone: the read stops the job, and it takes them
         // once it is continued in the foreground.
@@ -225,23 +317,24 @@ void Pausar()
         SinSenales([&esperar] {
             enEspera = 1;
             if (TerminalNuestro()) {
-                AplicarEspera();
+                TomarEspera();
                 esperar = ajustesCambiados != 0;
             }
         });
-        if (esperar) {
-            EsperarTecla();
-        }
+        const int falloDeLectura = esperar ? EsperarTecla() : 0;
         SinSenales([] {
             enEspera = 0;
             RestaurarTerminal();
             RetirarManejadores();
         });
-        if (avisoFallido != 0) {
-            // Reported as every failed write is, with the reason the write gave.
-            errno = avisoFallido;
-            avisoFallido = 0;
-            std::cout.setstate(std::ios::badbit);
+        // The terminal is back as it was; a failed write or read is reported as anywhere else.
+        const int falloDeAviso = avisoFallido;
+        avisoFallido = 0;
+        if (falloDeAviso != 0) {
+            Fallar(std::cout, falloDeAviso);
+        }
+        if (falloDeLectura != 0) {
+            Fallar(std::cin, falloDeLectura);
         }
     }
 

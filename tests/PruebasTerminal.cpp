@@ -1,7 +1,10 @@
 // The program on a pseudo-terminal: the pause shows its prompt on the report's line, waits for one
 // key with echo off, and leaves the terminal's settings exactly as it found them, however it ends.
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -109,6 +112,42 @@ TEST_F(Terminal, ConLaEntradaSinBloqueoLaPausaEsperaUnaTecla)
     EXPECT_EQ(pty.pantalla, PantallaCompleta());
 }
 
+// What the file at 'ruta' holds.
+std::string Contenido(const std::string& ruta)
+{
+    std::ifstream fichero(ruta, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(fichero)), std::istreambuf_iterator<char>());
+}
+
+// A terminal that hangs up during the pause, with SIGHUP ignored (under nohup), fails the pause's read:
+// that is a failed read like any other, with its line on standard error and status 1. The output goes
+// to files, which the hang-up leaves as they were.
+TEST_F(Terminal, UnTerminalQueCuelgaEnLaPausaEsUnaLecturaFallida)
+{
+    const std::string base = ::testing::TempDir() + "alumnos-" + std::to_string(getpid());
+    const std::string salida = base + ".salida";
+    const std::string errores = base + ".errores";
+    Arrancar([&salida, &errores] {
+        static_cast<void>(std::signal(SIGHUP, SIG_IGN));
+        dup2(open(salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
+        dup2(open(errores.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+    });
+    pty.Teclear("Luis\rAna\rPedro\rAna\r");
+    ASSERT_TRUE(pty.AjustesDeEspera());
+    ASSERT_TRUE(pty.Esperar("Luis\r\nAna\r\nPedro\r\nAna\r\n")) << pty.pantalla;
+    EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
+    EXPECT_EQ(pty.pantalla, "Luis\r\nAna\r\nPedro\r\nAna\r\n");
+
+    pty.Colgar();
+    const int estado = pty.Fin();
+    ASSERT_TRUE(WIFEXITED(estado)) << estado;
+    EXPECT_EQ(WEXITSTATUS(estado), 1);
+    EXPECT_EQ(Contenido(salida), Dialogo(false) + kAviso);
+    EXPECT_EQ(Contenido(errores), "alumnos: no se pudo leer la entrada estandar: Input/output error\n");
+    static_cast<void>(std::remove(salida.c_str()));
+    static_cast<void>(std::remove(errores.c_str()));
+}
+
 // One key press as it reaches the terminal, in one or more writes.
 struct CasoTecla {
     const char* descripcion;
@@ -132,14 +171,19 @@ TEST_P(TerminalTecla, UnaTeclaEsUnaSolaPulsacionYNoDejaBytesPendientes)
         pty.Teclear(trozo);
     }
     ComprobarFinNormal();
-    EXPECT_EQ(pty.Pendientes(), 0);
+    EXPECT_EQ(pty.Sobrantes(), "");
     EXPECT_EQ(pty.pantalla, PantallaCompleta());
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, TerminalTecla,
                          ::testing::Values(CasoTecla{"Flecha", {"\x1b[A"}},
                                            CasoTecla{"FlechaEnDosTrozos", {"\x1b", "[A"}},
-                                           CasoTecla{"Escape", {"\x1b"}}),
+                                           CasoTecla{"Escape", {"\x1b"}}, CasoTecla{"LetraUtf8", {"\xc3\xa9"}},
+                                           CasoTecla{"LetraUtf8EnDosTrozos", {"\xc3", "\xa9"}},
+                                           CasoTecla{"LetraUtf8DeTresBytesEnTrozos", {"\xe2", "\x82", "\xac"}},
+                                           CasoTecla{"CtrlS", {"\x13"}}, CasoTecla{"CtrlQ", {"\x11"}},
+                                           // as an input method sends a whole word at once
+                                           CasoTecla{"VariasLetrasDeUnaVez", {"\xc3\xa9t\xc3\xa9"}}),
                          [](const ::testing::TestParamInfo<CasoTecla>& parametro) {
                              return std::string(parametro.param.descripcion);
                          });
@@ -180,25 +224,94 @@ INSTANTIATE_TEST_SUITE_P(Casos, TerminalInterrumpido,
                              return std::string(parametro.param.descripcion);
                          });
 
+// Run by a terminal emulator, or after an 'exec', the program's process group is orphaned: the system
+// does not stop it, so there is nothing to continue and nothing to say again; it just goes on waiting.
+class TerminalHuerfano : public Terminal, public ::testing::WithParamInterface<CasoSenal> {};
+
+TEST_P(TerminalHuerfano, UnaParadaQueNoDetieneNoCambiaNadaEnLaPausa)
+{
+    const CasoSenal& caso = GetParam();
+    Arrancar();
+    LlegarALaPausa();
+    ASSERT_TRUE(pty.AjustesDeEspera());
+    for (int vez = 0; vez < 2; ++vez) {
+        if (caso.teclas[0] != '\0') {
+            pty.Teclear(caso.teclas);
+        } else {
+            ASSERT_EQ(kill(pty.hijo, caso.senal), 0);
+        }
+        EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
+        ASSERT_TRUE(pty.AjustesDeEspera());
+    }
+
+    pty.Teclear("x");
+    ComprobarFinNormal();
+    EXPECT_EQ(pty.pantalla, PantallaCompleta());
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, TerminalHuerfano,
+                         ::testing::Values(CasoSenal{"CtrlZ", "\x1a", SIGTSTP}, CasoSenal{"SIGTSTP", "", SIGTSTP},
+                                           CasoSenal{"SIGTTIN", "", SIGTTIN}, CasoSenal{"SIGTTOU", "", SIGTTOU}),
+                         [](const ::testing::TestParamInfo<CasoSenal>& parametro) {
+                             return std::string(parametro.param.descripcion);
+                         });
+
 // The program run by an interactive shell with job control, as a person at a terminal runs it. The
-// shell is given its path in the environment, so that what is typed and what the shell's job lines
+// shell is given the paths in the environment, so that what is typed and what the shell's job lines
 // show are the same wherever the build is, a folder with blanks in its name included.
 const char kOrden[] = "\"$PROGRAMA\"";
+const char kOrdenAFichero[] = "\"$PROGRAMA\" >\"$SALIDA\"";
 
-class TerminalConShell : public Terminal {
+// A shell, and how it shows a job that stops: each writes its job lines in its own way.
+struct CasoShell {
+    const char* nombre;
+    std::vector<std::string> orden;
+    const char* detenido;         // what it writes when the job stops, up to the job's text
+    const char* trabajo;          // the job's text for kOrden
+    const char* trabajoAFichero;  // and for kOrdenAFichero
+    bool killContinua;            // its kill continues a stopped job, as well as sending SIGTERM
+};
+
+CasoShell Bash()
+{
+    return {"bash",
+            {"bash", "--norc", "--noprofile", "--noediting", "-i"},
+            "\n[1]+  Stopped                 ",
+            "\"$PROGRAMA\"",
+            "\"$PROGRAMA\" > \"$SALIDA\"",
+            true};
+}
+
+// dash puts no settings of its own back when a job stops, so there the program's are all there is.
+CasoShell Dash()
+{
+    return {"dash",
+            {"dash", "-i"},
+            "[1] + Stopped                    ",
+            "\"${PROGRAMA}\"",
+            "\"${PROGRAMA}\" 1>\"${SALIDA}\"",
+            false};
+}
+
+class TerminalConShell : public Terminal, public ::testing::WithParamInterface<CasoShell> {
 protected:
     void SetUp() override
     {
         const char* const ruta = std::getenv("PATH");
-        pty.Arrancar({"env", "-i", std::string("PATH=") + (ruta != nullptr ? ruta : "/usr/bin:/bin"), "PS1=$ ",
-                      "HISTFILE=", std::string("PROGRAMA=") + ALUMNOS_PROGRAMA, "bash", "--norc", "--noprofile",
-                      "--noediting", "-i"});
+        salida = ::testing::TempDir() + "alumnos-salida-" + std::to_string(getpid());
+        std::vector<std::string> orden{"env",
+                                       "-i",
+                                       std::string("PATH=") + (ruta != nullptr ? ruta : "/usr/bin:/bin"),
+                                       "PS1=$ ",
+                                       "HISTFILE=",
+                                       std::string("PROGRAMA=") + ALUMNOS_PROGRAMA,
+                                       "SALIDA=" + salida};
+        orden.insert(orden.end(), GetParam().orden.begin(), GetParam().orden.end());
+        pty.Arrancar(orden);
         ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
         antes = pty.Ajustes();
-        pty.Teclear(std::string(kOrden) + "\r");
-        ASSERT_NO_FATAL_FAILURE(LlegarALaPausa());
-        programa = pty.PrimerPlano();
-        ASSERT_TRUE(pty.AjustesDeEspera());
+        finales = antes;
+        esperado = "$ ";
     }
 
     // The program is not the test's child; one that a failed case leaves behind must not outlive it.
@@ -207,49 +320,148 @@ protected:
         if (programa > 0) {
             kill(programa, SIGKILL);
         }
+        static_cast<void>(std::remove(salida.c_str()));
     }
 
-    // Ctrl+Z at the pause: the job stops and the shell takes the terminal back.
+    // Runs the program at the shell's prompt, answered up to its pause.
+    void LlegarALaPausaDesdeLaShell()
+    {
+        pty.Teclear(std::string(kOrden) + "\r");
+        ASSERT_NO_FATAL_FAILURE(LlegarALaPausa());
+        programa = pty.PrimerPlano();
+        ASSERT_TRUE(pty.AjustesDeEspera());
+        esperado += std::string(kOrden) + "\n" + DialogoConEco() + kAviso;
+        trabajo = GetParam().trabajo;
+    }
+
+    // Ctrl+Z at the pause: the job stops and the shell takes the terminal back as it was.
     void Detener()
     {
         pty.Teclear("\x1a");
         ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
         ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
-        EXPECT_EQ(pty.pantalla, EnPantalla("$ " + std::string(kOrden) + "\n" + DialogoConEco() + kAviso +
-                                           "\n[1]+  Stopped                 " + kOrden + "\n$ "));
+        esperado += GetParam().detenido + trabajo + "\n$ ";
+        EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
         EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
     }
 
-    termios antes{};  // the settings the shell gave the terminal for the program
+    // 'fg': the job is back in front, waiting as before; 'aviso' is what it shows then.
+    void Reanudar(const std::string& aviso)
+    {
+        pty.Teclear("fg\r");
+        esperado += "fg\n" + trabajo + "\n" + aviso;
+        ASSERT_TRUE(pty.Esperar(EnPantalla(esperado).substr(pty.cursor))) << pty.pantalla;
+        ASSERT_TRUE(pty.AjustesDeEspera());
+        EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
+    }
+
+    // A key ends the wait, and the shell tells the program's status 0; 'fin' is what the program shows
+    // then.
+    void TerminarConUnaTecla(const std::string& fin = "\n")
+    {
+        pty.Teclear("x");
+        ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+        pty.Teclear("echo \"estado=$?\"\r");
+        ASSERT_TRUE(pty.Esperar("estado=0\r\n$ ")) << pty.pantalla;
+        esperado += fin + "$ echo \"estado=$?\"\nestado=0\n$ ";
+        EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+        EXPECT_TRUE(MismosAjustes(pty.Ajustes(), finales));
+    }
+
+    termios antes{};    // the settings the shell gave the terminal for the program
+    termios finales{};  // those it is to have after the program, 'antes' unless changed meanwhile  // the settings the
+                        // shell gave the terminal for the program
     pid_t programa = -1;
+    std::string salida;    // the file that SALIDA names
+    std::string esperado;  // the whole screen so far, as the program and the shell write it
+    std::string trabajo;   // the job's text in the shell's lines
 };
 
-// bash's kill sends SIGTERM and SIGCONT to the stopped job: it must end, not stop again on the terminal.
-TEST_F(TerminalConShell, UnTrabajoDetenidoYMatadoTermina)
+// A stopped job killed must end, not stop again on the terminal nor show anything. bash's kill sends
+// SIGTERM and SIGCONT; dash's sends SIGTERM only, and the job takes it once 'fg' continues it.
+TEST_P(TerminalConShell, UnTrabajoDetenidoYMatadoTermina)
 {
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
     ASSERT_NO_FATAL_FAILURE(Detener());
     pty.Teclear("kill %1\r");
+    if (!GetParam().killContinua) {
+        ASSERT_TRUE(pty.Esperar("kill %1\r\n$ ")) << pty.pantalla;
+        EXPECT_EQ(EstadoDe(programa), 'T');
+        pty.Teclear("fg\r");
+        ASSERT_TRUE(pty.Esperar("Terminated\r\n$ ")) << pty.pantalla;
+        esperado += "kill %1\n$ fg\n" + trabajo + "\nTerminated\n$ ";
+        EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    }
     EXPECT_TRUE(LlegaAlEstado(programa, 0)) << "state " << EstadoDe(programa);
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
 }
 
-// Back in the foreground the pause says again that it waits, on a line of its own, and waits as before.
-TEST_F(TerminalConShell, UnTrabajoDetenidoYReanudadoSigueEsperandoUnaTecla)
+// Back in the foreground the pause says again that it waits, on a line of its own, and waits as
+// before; the same again at the next stop.
+TEST_P(TerminalConShell, UnTrabajoDetenidoYReanudadoSigueEsperandoUnaTecla)
 {
-    ASSERT_NO_FATAL_FAILURE(Detener());
-    pty.Teclear("fg\r");
-    ASSERT_TRUE(pty.Esperar(std::string(kOrden) + "\r\n" + kAviso)) << pty.pantalla;
-    ASSERT_TRUE(pty.AjustesDeEspera());
-    EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
-
-    pty.Teclear("x");
-    ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
-    pty.Teclear("echo \"estado=$?\"\r");
-    ASSERT_TRUE(pty.Esperar("estado=0\r\n$ ")) << pty.pantalla;
-    EXPECT_EQ(pty.pantalla, EnPantalla("$ " + std::string(kOrden) + "\n" + DialogoConEco() + kAviso +
-                                       "\n[1]+  Stopped                 " + kOrden + "\n$ fg\n" + kOrden + "\n" +
-                                       kAviso + "\n$ echo \"estado=$?\"\nestado=0\n$ "));
-    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
+    for (int vez = 0; vez < 2; ++vez) {
+        ASSERT_NO_FATAL_FAILURE(Detener());
+        ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
+    }
+    ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
 }
+
+// With its output in a file, the program writes there exactly what an uninterrupted run writes: the
+// shell's lines are on the terminal, not in the file, so the prompt is not repeated in it.
+TEST_P(TerminalConShell, ConLaSalidaEnUnFicheroElAvisoNoSeRepite)
+{
+    pty.Teclear(std::string(kOrdenAFichero) + "\r");
+    pty.Teclear("Luis\rAna\rPedro\rAna\r");
+    ASSERT_TRUE(pty.AjustesDeEspera());
+    programa = pty.PrimerPlano();
+    esperado += std::string(kOrdenAFichero) + "\nLuis\nAna\nPedro\nAna\n";
+    trabajo = GetParam().trabajoAFichero;
+    ASSERT_NO_FATAL_FAILURE(Detener());
+    ASSERT_NO_FATAL_FAILURE(Reanudar(""));
+    ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla(""));
+
+    EXPECT_EQ(Contenido(salida), Dialogo(false) + kAviso + "\n");
+}
+
+// Settings changed at the shell while the job is stopped are the ones it had from then on: they are
+// what the program leaves when it ends, and the wait's own are taken from them.
+TEST_P(TerminalConShell, LosAjustesCambiadosConElTrabajoDetenidoSonLosQueQuedan)
+{
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
+    ASSERT_NO_FATAL_FAILURE(Detener());
+    pty.Teclear("stty intr ^G -ixon\r");
+    esperado += "stty intr ^G -ixon\n$ ";
+    ASSERT_TRUE(pty.Esperar("stty intr ^G -ixon\r\n$ ")) << pty.pantalla;
+    finales = pty.Ajustes();
+    ASSERT_EQ(finales.c_cc[VINTR], '\a');
+    ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
+    EXPECT_EQ(pty.Ajustes().c_cc[VINTR], '\a');
+    ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
+}
+
+// SIGSTOP stops the job without a word to it; continued in front, it still waits for one key without
+// echo, and says so again. (A shell that does not put its own settings back on a stop is left the
+// wait's settings by such a stop: nothing the program can prevent.)
+class TerminalConShellQueRestaura : public TerminalConShell {};
+
+TEST_P(TerminalConShellQueRestaura, UnTrabajoParadoConSigstopYReanudadoSigueEsperandoUnaTecla)
+{
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
+    ASSERT_EQ(kill(programa, SIGSTOP), 0);
+    ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
+    ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+    esperado += GetParam().detenido + trabajo + "\n$ ";
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
+    ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
+}
+
+const auto kNombreDelShell = [](const ::testing::TestParamInfo<CasoShell>& parametro) {
+    return std::string(parametro.param.nombre);
+};
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShell, ::testing::Values(Bash(), Dash()), kNombreDelShell);
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueRestaura, ::testing::Values(Bash()), kNombreDelShell);
 
 }  // namespace

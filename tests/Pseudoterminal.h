@@ -173,6 +173,33 @@ public:
         return pendientes;
     }
 
+    // Takes what was typed and not read by whoever reads the terminal. It is read without line editing:
+    // with it, bytes that no line end has ended yet are not there to read or count.
+    std::string Sobrantes()
+    {
+        const termios ahora = Ajustes();
+        termios sinEdicion = ahora;
+        sinEdicion.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+        sinEdicion.c_cc[VMIN] = 0;
+        sinEdicion.c_cc[VTIME] = 0;
+        EXPECT_EQ(tcsetattr(esclavo, TCSANOW, &sinEdicion), 0);
+        std::string sobrantes;
+        char bytes[256];
+        pollfd pf{esclavo, POLLIN, 0};
+        for (ssize_t n = 0; poll(&pf, 1, 0) > 0 && (n = read(esclavo, bytes, sizeof bytes)) > 0;) {
+            sobrantes.append(bytes, static_cast<std::size_t>(n));
+        }
+        EXPECT_EQ(tcsetattr(esclavo, TCSANOW, &ahora), 0);
+        return sobrantes;
+    }
+
+    // The terminal hangs up, as when its window is closed: the command's reads of it fail.
+    void Colgar()
+    {
+        close(maestro);
+        maestro = -1;
+    }
+
     termios Ajustes()
     {
         termios ahora{};
