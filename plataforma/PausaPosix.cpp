@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <iostream>
 
 #include <poll.h>
@@ -122,6 +123,9 @@ void AlDetener(int senal)
     sigemptyset(&parada);
     sigaddset(&parada, senal);
     sigprocmask(SIG_UNBLOCK, &parada, nullptr);
+    // Stopped and continued: blocked again before the rest, so that another stop arriving meanwhile
+    // is taken once this handler has returned, not inside it half-way (or over and over, on its stack).
+    sigprocmask(SIG_BLOCK, &parada, nullptr);
     Instalar(senal, AlDetener, 0, nullptr);
     sigset_t pendientes;
     const bool continuado = sigpending(&pendientes) == 0 && sigismember(&pendientes, SIGCONT) == 1;
@@ -222,7 +226,18 @@ bool HayMas()
     struct pollfd resto {};
     resto.fd = STDIN_FILENO;
     resto.events = POLLIN;
-    return poll(&resto, 1, 30) > 0 && (resto.revents & POLLIN) != 0;
+    // A signal that cuts the wait short (a continue, say) is not the end of the key: wait out the rest.
+    struct timespec ahora {};
+    clock_gettime(CLOCK_MONOTONIC, &ahora);
+    const long long hasta = ahora.tv_sec * 1000LL + ahora.tv_nsec / 1000000 + 30;
+    for (;;) {
+        clock_gettime(CLOCK_MONOTONIC, &ahora);
+        const long long queda = hasta - (ahora.tv_sec * 1000LL + ahora.tv_nsec / 1000000);
+        const int listos = poll(&resto, 1, queda > 0 ? static_cast<int>(queda) : 0);
+        if (listos >= 0 || errno != EINTR) {
+            return listos > 0 && (resto.revents & POLLIN) != 0;
+        }
+    }
 }
 
 // How many bytes are still to come of a UTF-8 letter begun at the end of what was read.

@@ -1,11 +1,13 @@
 // The program on a pseudo-terminal: the pause shows its prompt on the report's line, waits for one
 // key with echo off, and leaves the terminal's settings exactly as it found them, however it ends.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -247,6 +249,33 @@ TEST_P(TerminalHuerfano, UnaParadaQueNoDetieneNoCambiaNadaEnLaPausa)
     pty.Teclear("x");
     ComprobarFinNormal();
     EXPECT_EQ(pty.pantalla, PantallaCompleta());
+}
+
+// A burst of stops and continues, as a program that sends them in a loop: each is taken whole, one
+// after the other, never one inside another, so the wait ends on its key with the terminal as it was.
+TEST_F(Terminal, UnaRafagaDeParadasNoDejaElTerminalCambiado)
+{
+    Arrancar();
+    LlegarALaPausa();
+    ASSERT_TRUE(pty.AjustesDeEspera());
+    // The key comes in the middle of the burst, which a process of its own sends for a while.
+    const pid_t rafaga = fork();
+    ASSERT_GE(rafaga, 0);
+    if (rafaga == 0) {
+        const int senales[] = {SIGTSTP, SIGCONT, SIGTTIN, SIGTTOU};
+        const auto hasta = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        for (unsigned vez = 0; std::chrono::steady_clock::now() < hasta; ++vez) {
+            if (kill(pty.hijo, senales[vez % 4]) != 0) {
+                break;
+            }
+        }
+        _exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pty.Teclear("x");
+    ASSERT_EQ(waitpid(rafaga, nullptr, 0), rafaga);
+    static_cast<void>(kill(pty.hijo, SIGCONT));
+    ComprobarFinNormal();
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, TerminalHuerfano,
