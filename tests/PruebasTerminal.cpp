@@ -398,8 +398,7 @@ protected:
     }
 
     termios antes{};    // the settings the shell gave the terminal for the program
-    termios finales{};  // those it is to have after the program, 'antes' unless changed meanwhile  // the settings the
-                        // shell gave the terminal for the program
+    termios finales{};  // those it is to have after the program, 'antes' unless changed meanwhile
     pid_t programa = -1;
     std::string salida;    // the file that SALIDA names
     std::string esperado;  // the whole screen so far, as the program and the shell write it
