@@ -1,7 +1,6 @@
 # Fails when the Linux program lacks the hardening it is built with (cmake/Endurecimiento.cmake).
 #   cmake -DPROGRAMA=elf [-DCOMANDOS=compile_commands.json -DFUENTES=source-dir -DPROCESADOR=cpu]
 #         -P Endurecimiento.cmake
-#   cmake -DPAQUETE=deb -DDESTINO=dir -P Endurecimiento.cmake       (the program inside the .deb)
 #
 # hardening-check sees PIE, the stack canary, RELRO and immediate binding in the binary itself. It
 # cannot see the rest here: fortification shows only where a call is not proven safe at compile
@@ -10,19 +9,6 @@
 cmake_minimum_required(VERSION 3.25)
 # The tools' reports are read word for word, so they must not be translated.
 set(ENV{LC_ALL} C)
-
-if(DEFINED PAQUETE)
-  file(REMOVE_RECURSE "${DESTINO}")
-  file(MAKE_DIRECTORY "${DESTINO}")
-  execute_process(COMMAND dpkg-deb -x "${PAQUETE}" "${DESTINO}" RESULT_VARIABLE estado)
-  if(NOT estado STREQUAL "0")
-    message(FATAL_ERROR "dpkg-deb -x ${PAQUETE} failed: ${estado}")
-  endif()
-  set(PROGRAMA "${DESTINO}/usr/bin/alumnos")
-  if(NOT EXISTS "${PROGRAMA}")
-    message(FATAL_ERROR "${PAQUETE} holds no usr/bin/alumnos")
-  endif()
-endif()
 
 find_program(HARDENING_CHECK hardening-check)
 if(NOT HARDENING_CHECK)

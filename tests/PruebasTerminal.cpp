@@ -21,6 +21,12 @@ namespace {
 
 const char kAviso[] = "Presione una tecla para continuar . . . ";
 
+// A parameterised case is named by its description.
+template <typename Caso> std::string NombreDelCaso(const ::testing::TestParamInfo<Caso>& parametro)
+{
+    return parametro.param.descripcion;
+}
+
 // The program started on the terminal as a child of the test, answered as a person would.
 class Terminal : public ::testing::Test {
 protected:
@@ -186,9 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, TerminalTecla,
                                            CasoTecla{"CtrlS", {"\x13"}}, CasoTecla{"CtrlQ", {"\x11"}},
                                            // as an input method sends a whole word at once
                                            CasoTecla{"VariasLetrasDeUnaVez", {"\xc3\xa9t\xc3\xa9"}}),
-                         [](const ::testing::TestParamInfo<CasoTecla>& parametro) {
-                             return std::string(parametro.param.descripcion);
-                         });
+                         NombreDelCaso<CasoTecla>);
 
 struct CasoSenal {
     const char* descripcion;
@@ -222,9 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, TerminalInterrumpido,
                                            CasoSenal{"SIGTERM", "", SIGTERM}, CasoSenal{"SIGHUP", "", SIGHUP},
                                            CasoSenal{"SIGQUIT", "", SIGQUIT}, CasoSenal{"SIGUSR1", "", SIGUSR1},
                                            CasoSenal{"SIGALRM", "", SIGALRM}, CasoSenal{"SIGRTMIN", "", SIGRTMIN}),
-                         [](const ::testing::TestParamInfo<CasoSenal>& parametro) {
-                             return std::string(parametro.param.descripcion);
-                         });
+                         NombreDelCaso<CasoSenal>);
 
 // Run by a terminal emulator, or after an 'exec', the program's process group is orphaned: the system
 // does not stop it, so there is nothing to continue and nothing to say again; it just goes on waiting.
@@ -281,9 +283,7 @@ TEST_F(Terminal, UnaRafagaDeParadasNoDejaElTerminalCambiado)
 INSTANTIATE_TEST_SUITE_P(Casos, TerminalHuerfano,
                          ::testing::Values(CasoSenal{"CtrlZ", "\x1a", SIGTSTP}, CasoSenal{"SIGTSTP", "", SIGTSTP},
                                            CasoSenal{"SIGTTIN", "", SIGTTIN}, CasoSenal{"SIGTTOU", "", SIGTTOU}),
-                         [](const ::testing::TestParamInfo<CasoSenal>& parametro) {
-                             return std::string(parametro.param.descripcion);
-                         });
+                         NombreDelCaso<CasoSenal>);
 
 // The program run by an interactive shell with job control, as a person at a terminal runs it. The
 // shell is given the paths in the environment, so that what is typed and what the shell's job lines
