@@ -26,7 +26,8 @@ chmod 755 "$muestra/p/z/DEBIAN"
 # Run as root, the rewrite runs as another user, as it does for a builder without root.
 otro=()
 if [ "$(id -u)" -eq 0 ]; then
-  otro=(setpriv --reuid=1234 --regid=4321 --clear-groups)
+  # From a folder it may enter: the source may sit in one that only its owner can (mktemp -d).
+  otro=(setpriv --reuid=1234 --regid=4321 --clear-groups env --chdir="$tmp")
   chmod 711 "$tmp"
   chown -R 1234:4321 "$muestra"
 fi
