@@ -50,8 +50,10 @@ elseif(DESTINO STREQUAL "LIMITADA")
   if(NOT DEFINED LIMITE)
     message(FATAL_ERROR "Comparar.cmake: DESTINO LIMITADA needs LIMITE")
   endif()
-  # The limit holds only for a file the program writes itself, not for a pipe that CMake reads.
-  set(orden sh -c "trap '' XFSZ && exec prlimit --fsize=${LIMITE} -- \"$@\" >\"${SALIDA}\"" sh ${orden})
+  # The limit holds only for a file the program writes itself, not for a pipe that CMake reads. The
+  # file's path comes as an argument, so that the shell takes it as it is.
+  set(orden sh -c "trap '' XFSZ && salida=$1 && shift && exec prlimit --fsize=${LIMITE} -- \"$@\" >\"$salida\""
+            sh ${SALIDA} ${orden})
   set(salida_de_orden OUTPUT_QUIET)
 endif()
 if(NOT redirecciones STREQUAL "")
