@@ -1,27 +1,59 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the whole suite needs and that are missing (with sudo when not
 # root): compilers, GoogleTest, MinGW-w64 and 32-bit Wine, the checkers, and the package checkers.
+# When it cannot, it says in one sentence what to do and fails.
 set -euo pipefail
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-
-# The Windows build runs its tests under 32-bit Wine.
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $sudo dpkg --add-architecture i386
-fi
-
-paquetes=(cmake ninja-build g++ libgtest-dev libgmock-dev googletest dpkg-dev devscripts zip unzip
+paquetes=(cmake ninja-build g++ libgtest-dev libgmock-dev googletest dpkg-dev devscripts file git zip unzip
           valgrind clang-14 libclang-rt-14-dev clang-tidy clang-format cppcheck
           g++-mingw-w64-i686 wine wine32:i386
           lintian man-db)
 faltan=()
+estaban=()
 for paquete in "${paquetes[@]}"; do
-  dpkg-query -W -f='${Status}' "$paquete" 2>/dev/null | grep -q 'install ok installed' || faltan+=("$paquete")
+  if dpkg-query -W -f='${Status}' "$paquete" 2>/dev/null | grep -q 'install ok installed'; then
+    estaban+=("$paquete")
+  else
+    faltan+=("$paquete")
+  fi
 done
-if ((${#faltan[@]})); then
-  echo "installing: ${faltan[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${faltan[@]}"
+# The Windows build runs its tests under 32-bit Wine.
+sin_i386=0
+dpkg --print-foreign-architectures | grep -qx i386 || sin_i386=1
+
+if ((${#faltan[@]} == 0 && sin_i386 == 0)); then
+  echo "summary: all ${#paquetes[@]} packages needed were already installed"
+  exit 0
 fi
-echo "summary: ${#paquetes[@]} packages needed${faltan:+, installed: ${faltan[*]}}"
+
+no_puede() {
+  echo "cannot install the missing packages (${faltan[*]}): $1" >&2
+  exit 1
+}
+como=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null ||
+    no_puede "sudo is not installed; run the suite as root, or install sudo and allow this user to use it"
+  if sudo_dice=$(sudo -n true 2>&1); then
+    como=(sudo -n)
+  elif [[ $sudo_dice != *"password is required"* ]]; then
+    no_puede "sudo refused (${sudo_dice}); run the suite as root, or allow this user to use sudo"
+  elif (exec </dev/tty) 2>/dev/null; then
+    # sudo asks on the terminal, where this step's log does not go, so what it asks for is said there.
+    echo "tests/instalar.sh: installing the Debian packages the suite needs with sudo: ${faltan[*]}" >/dev/tty
+    sudo -v || no_puede "sudo refused; run the suite as root, or allow this user to use sudo"
+    como=(sudo)
+  else
+    no_puede "sudo asks for a password and there is no terminal to ask on; run the suite as root, on a terminal, or where sudo needs no password"
+  fi
+fi
+
+fallo_de_apt="apt failed (its messages are above); mend what they say and run the suite again"
+if ((sin_i386)); then
+  "${como[@]}" dpkg --add-architecture i386 || no_puede "$fallo_de_apt"
+fi
+echo "installing: ${faltan[*]}"
+"${como[@]}" apt-get update -qq || no_puede "$fallo_de_apt"
+# sudo clears the environment, so the front end is set inside it.
+"${como[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${faltan[@]}" || no_puede "$fallo_de_apt"
+echo "summary: ${#paquetes[@]} packages needed, installed: ${faltan[*]}${estaban:+; already there: ${estaban[*]}}"

@@ -2,7 +2,9 @@
 # Reproducible artifacts. First, the rewrite of each package format fixes what a builder leaves in
 # it: owners, member order, modes and times. Then two copies of the source in different folders,
 # built one after the other by builders that differ in time, time zone, umask and locale, give the
-# same bytes in every artifact: the native program, alumnos.exe and every package.
+# same bytes in every artifact: the native program, alumnos.exe and every package. The second copy's
+# folder has blanks, punctuation, `$` and non-ASCII letters in its path, and its build folders were
+# first configured where no compiler could be found.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 raiz=$PWD
@@ -105,7 +107,7 @@ EOF
 echo "time stamp: ok"
 
 # --- Two builds.
-copias=("$tmp/uno" "$tmp/la-segunda-copia")
+copias=("$tmp/uno" "$tmp/la segunda copia, de \$USER & (cía.)")
 
 # A copy of the source as it is here, uncommitted changes included. In a git checkout the copy is a
 # git repository whose HEAD is this commit, so it takes its time stamp from the same commit.
@@ -127,21 +129,35 @@ copiar() {
 }
 
 # The programs and packages, without the tests: they give the same bytes either way, and the tests
-# would take most of the time.
+# would take most of the time. Configured afresh, as the README and the suite configure.
 construir() {
   local copia=$1
   (
     cd "$copia"
+    # Chained: a subshell whose status is tested does not stop at a failed command by itself.
     for preset in default windows-x86; do
-      cmake --preset "$preset" -DALUMNOS_PRUEBAS=OFF --no-warn-unused-cli
-      cmake --build --preset "$preset"
-      cpack --preset "$preset"
+      cmake --preset "$preset" --fresh -DALUMNOS_PRUEBAS=OFF --no-warn-unused-cli &&
+        cmake --build --preset "$preset" && cpack --preset "$preset" || exit 1
     done
   ) >"$copia.log" 2>&1 || { cat "$copia.log"; echo "building the copy in $copia failed" >&2; exit 1; }
 }
 
 copiar "${copias[0]}"
 copiar "${copias[1]}"
+# A first try before the compilers were installed: with neither the host's compiler nor MinGW-w64 to
+# be found, each configure fails and leaves its build folder behind.
+sin_compiladores=$tmp/sin-compiladores
+mkdir -p "$sin_compiladores"
+ln -s "$(command -v cmake)" "$(command -v ninja)" "$sin_compiladores"
+for preset in default windows-x86; do
+  registro=$tmp/sin-compiladores-$preset.log
+  if (cd "${copias[1]}" && PATH=$sin_compiladores cmake --preset "$preset" -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF \
+        -DALUMNOS_PRUEBAS=OFF --no-warn-unused-cli) >"$registro" 2>&1 || ! grep -q 'CMAKE_CXX_COMPILER' "$registro"; then
+    cat "$registro"
+    echo "configuring $preset with no compiler to be found did not fail for want of it" >&2
+    exit 1
+  fi
+done
 echo "building the first copy"
 (umask 022 && export TZ=UTC0 LC_ALL=C && construir "${copias[0]}")
 # The second one some seconds later, three hours behind.

@@ -14,10 +14,13 @@ fallados=0
 # Where a failed step's log starts telling why: a failed build command, test or CMake check.
 marca_de_fallo='^FAILED: |^CMake Error|\*\*\*(Failed|Exception|Timeout|Not Run)| error: '
 
-# What a passed step shows: the last line its log marks "summary: ", else CTest's summary line.
+# What a passed step shows: the last line its log marks "summary: ", else CTest's summary line, else
+# the packages CPack wrote.
 resumen() {
   grep -E '^([0-9]+: )?summary: ' "$1" | tail -n 1 | sed -E 's/^([0-9]+: )?summary: //' | grep . ||
-    grep -E '^[0-9]+% tests passed' "$1" | tail -n 1 || true
+    grep -E '^[0-9]+% tests passed' "$1" | tail -n 1 ||
+    sed -n 's|^CPack: - package: .*/\([^/]*\) generated\.$|\1|p' "$1" | paste -sd ' ' | sed 's/^./wrote &/' | grep . ||
+    true
 }
 
 # What a failed step shows: 25 lines from the first mark of a failure, and the log's last lines.
@@ -57,14 +60,18 @@ cierre() {
 trap cierre EXIT
 
 paso "instalar" bash tests/instalar.sh
-paso "default" cmake --workflow --preset default
+# Every later step needs what it installs: the closing line counts its failure, and the suite ends.
+((fallados == 0)) || exit 0
+# Each workflow configures afresh: a build folder once configured where a compiler was missing keeps
+# what that configure found, and would fail or build otherwise.
+paso "default" cmake --workflow --preset default --fresh
 paso "sin-gtest" bash tests/sin-gtest.sh
-paso "windows-x86" cmake --workflow --preset windows-x86
-paso "sanitizadores" cmake --workflow --preset sanitizadores
-paso "memcheck" cmake --workflow --preset memcheck
-paso "fuzz" cmake --workflow --preset fuzz
+paso "windows-x86" cmake --workflow --preset windows-x86 --fresh
+paso "sanitizadores" cmake --workflow --preset sanitizadores --fresh
+paso "memcheck" cmake --workflow --preset memcheck --fresh
+paso "fuzz" cmake --workflow --preset fuzz --fresh
 paso "analisis" bash tests/analisis.sh
-paso "paquete-linux" cmake --workflow --preset paquete-linux
-paso "paquete-windows-x86" cmake --workflow --preset paquete-windows-x86
+paso "paquete-linux" cmake --workflow --preset paquete-linux --fresh
+paso "paquete-windows-x86" cmake --workflow --preset paquete-windows-x86 --fresh
 paso "paquetes" bash tests/paquetes.sh
 paso "reproducible" bash tests/reproducible.sh
