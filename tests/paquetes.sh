@@ -110,9 +110,8 @@ igual $trabajo/zip.esperada $trabajo/zip.lista "the files of $zip"
 (cd $trabajo && cmake -E tar xf "$OLDPWD/$zip")
 sin_crlf "$carpeta/LICENSE.txt" $trabajo/LICENSE.lf
 igual LICENSE $trabajo/LICENSE.lf "LICENSE.txt from $zip"
-cmake -DENTRADA=README.md -DSALIDA=$trabajo/README.txt -DPARTE_DE_USUARIO=ON -P doc/TextoWindows.cmake
 sin_crlf "$carpeta/README.txt" $trabajo/README.lf
-igual $trabajo/README.txt "$carpeta/README.txt" "README.txt from $zip, the README's user part"
+igual $fijas/README.txt $trabajo/README.lf "README.txt from $zip, as a Windows user reads it"
 
 i686-w64-mingw32-windres -J coff -O rc -i "$carpeta/alumnos.exe" >$trabajo/version.rc
 sed "s/@VERSION@/$version/g; s/@MAYOR@/$mayor/g; s/@MENOR@/$menor/g; s/@PARCHE@/$parche/g" $fijas/version.rc \
