@@ -41,13 +41,14 @@ void Dialogo(CLista& lista)
 // Whether standard error takes the line changes nothing: the status is 1 either way.
 int InformarFallo(const char* que, const char* causa)
 {
+    // Room for the longest reason a C library gives, so the line is never cut.
     char linea[256];
     if (causa != nullptr) {
-        std::snprintf(linea, sizeof linea, "alumnos: %s: %s\n", que, causa);
+        static_cast<void>(std::snprintf(linea, sizeof linea, "alumnos: %s: %s\n", que, causa));
     } else {
-        std::snprintf(linea, sizeof linea, "alumnos: %s\n", que);
+        static_cast<void>(std::snprintf(linea, sizeof linea, "alumnos: %s\n", que));
     }
-    std::fputs(linea, stderr);
+    static_cast<void>(std::fputs(linea, stderr));
     return 1;
 }
 

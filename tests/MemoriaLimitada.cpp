@@ -9,7 +9,7 @@ namespace {
 long Restantes()
 {
     const char* const valor = std::getenv("ALUMNOS_ASIGNACIONES");
-    return valor == nullptr ? -1 : std::atol(valor);
+    return valor == nullptr ? -1 : std::strtol(valor, nullptr, 10);
 }
 
 }  // namespace
