@@ -49,8 +49,8 @@ elseif(MINGW)
   alumnos_enlazar_con(LINKER:--nxcompat ALUMNOS_ENLAZA_NXCOMPAT)
   # The canary needs the toolchain's stack-protector runtime, linked into the program as the C++
   # runtime is. It is used only when a program built with it still needs no DLL beyond those the
-  # tests allow: some runtimes seed the canary through a DLL of their own choosing (GCC's libssp
-  # takes ADVAPI32.dll for its random numbers).
+  # tests allow, so a runtime that seeds the canary through some other DLL is left out (GCC's
+  # libssp takes ADVAPI32.dll, which every Windows has).
   if(NOT DEFINED ALUMNOS_CANARIO_WINDOWS)
     set(sonda ${CMAKE_BINARY_DIR}/CMakeFiles/alumnos_canario)
     file(WRITE ${sonda}/sonda.cpp [[

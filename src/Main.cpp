@@ -1,9 +1,11 @@
 // The one run: read three names, show, sort, show again, look one up, report, pause.
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ios>
 #include <iostream>
-#include <string>
+#include <new>
 
 #include "CLista.h"
 #include "Pausa.h"
@@ -33,25 +35,47 @@ void Dialogo(CLista& lista)
     Pausar();
 }
 
-// Reports the failed read or write that ended the run, with the system's reason for it, and gives the
-// exit status for it. Whether standard error takes the line changes nothing: the status is 1 either way.
-int InformarFallo(int causa)
+// The one report of a run that cannot go on: one line on standard error, and the exit status 1.
+// Written through C's unbuffered stderr, which needs no memory and flushes no other stream: the
+// output that failed is not to be tried again, and with memory gone nothing else can be relied on.
+// Whether standard error takes the line changes nothing: the status is 1 either way.
+int InformarFallo(const char* que, const char* causa)
+{
+    // Room for the longest reason a C library gives, so the line is never cut.
+    char linea[256];
+    if (causa != nullptr) {
+        static_cast<void>(std::snprintf(linea, sizeof linea, "alumnos: %s: %s\n", que, causa));
+    } else {
+        static_cast<void>(std::snprintf(linea, sizeof linea, "alumnos: %s\n", que));
+    }
+    static_cast<void>(std::fputs(linea, stderr));
+    return 1;
+}
+
+// A failed read or write, with the system's reason for it.
+int InformarFalloDeFlujo(int causa)
 {
     // A failed write is never followed by a read, so a bad output means the write came first, even when
     // the read that flushed it marked the input bad too.
     const char* const flujo =
         std::cout.bad() ? "no se pudo escribir en la salida estandar" : "no se pudo leer la entrada estandar";
-    const std::string linea = std::string("alumnos: ") + flujo + ": " + std::strerror(causa) + "\n";
-    // Standard error is tied to the output; that output is not to be tried again.
-    std::cerr.tie(nullptr);
-    std::cerr << linea << std::flush;
-    return 1;
+    return InformarFallo(flujo, std::strerror(causa));
+}
+
+// Out of memory ends the run here, where the allocation fails, and not by std::bad_alloc: with the
+// heap exhausted the exception itself may not be allocated, and the runtime would abort. What was
+// written before stays written (exit flushes it); nothing more is.
+[[noreturn]] void SinMemoria()
+{
+    std::exit(InformarFallo("no queda memoria", nullptr));
 }
 
 }  // namespace
 
 int main()
 {
+    // First of all, so that every allocation of the run, the streams' own included, ends the same way.
+    std::set_new_handler(SinMemoria);
     // Streams that do not mirror C stdio buffer their input, so a long word reads at memory speed.
     // Input stays tied to output, so every prompt is still flushed before the next read.
     std::ios::sync_with_stdio(false);
@@ -65,7 +89,7 @@ int main()
         Dialogo(lista);
     } catch (const std::ios_base::failure&) {
         // The failed call set errno, and nothing on the way here changes it.
-        return InformarFallo(errno);
+        return InformarFalloDeFlujo(errno);
     }
     return 0;
 }

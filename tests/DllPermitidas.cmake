@@ -1,7 +1,9 @@
 # Fails when the Windows program imports a DLL beyond those every Windows has.
 #   cmake -DOBJDUMP=tool -DPROGRAMA=exe -P DllPermitidas.cmake
 cmake_minimum_required(VERSION 3.25)
-set(permitidas KERNEL32.dll msvcrt.dll)
+# Part of every Windows NT release. ADVAPI32.dll is where the stack protector's runtime takes the
+# random numbers that seed its canary.
+set(permitidas KERNEL32.dll msvcrt.dll ADVAPI32.dll)
 # objdump speaks the host's language, and its headings are what is read below.
 set(ENV{LC_ALL} C)
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAMA} OUTPUT_VARIABLE cabeceras RESULT_VARIABLE estado)

@@ -63,13 +63,14 @@ done
 
 # The .deb.
 echo "checking $deb"
-lintian_dice=$(lintian --fail-on error,warning "$deb" 2>&1 | grep -vx 'running with root privileges is not recommended!' || true)
+# Its informational tags too: each says something Debian's own packaging would have done.
+lintian_dice=$(lintian -I --fail-on error,warning "$deb" 2>&1 | grep -vx 'running with root privileges is not recommended!' || true)
 if [ -n "$lintian_dice" ] || ! lintian --fail-on error,warning "$deb" >/dev/null 2>&1; then
-  echo "lintian on $deb:" >&2
+  echo "lintian -I on $deb:" >&2
   echo "$lintian_dice" >&2
   exit 1
 fi
-echo "ok: lintian on $deb: no error, no warning"
+echo "ok: lintian -I on $deb: no error, no warning, no information"
 dpkg-deb -c "$deb" | awk '{print $6, $1, $2}' | LC_ALL=C sort >$trabajo/deb.lista
 igual $fijas/deb.lista $trabajo/deb.lista "the files of $deb"
 dpkg-deb -x "$deb" $trabajo/deb
@@ -81,6 +82,12 @@ if [ -n "$man_dice" ]; then
   exit 1
 fi
 echo "ok: usr/share/man/man1/alumnos.1.gz from $deb renders with no warning"
+# Its header and footer, as man shows them (blanks squeezed, as their centring depends on the
+# version's length), name the project's version.
+LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l $trabajo/deb/usr/share/man/man1/alumnos.1.gz 2>/dev/null |
+  sed -n '1p;$p' | tr -s ' ' >$trabajo/manual-cabecera
+sed "s/@VERSION@/$version/g" $fijas/manual-cabecera >$trabajo/manual-cabecera.esperada
+igual $trabajo/manual-cabecera.esperada $trabajo/manual-cabecera "the header and footer of usr/share/man/man1/alumnos.1.gz from $deb"
 igual $fijas/copyright $trabajo/deb/usr/share/doc/alumnos/copyright "usr/share/doc/alumnos/copyright from $deb"
 # The program inside the .deb carries the hardening of the build it comes from.
 cmake "-DPROGRAMA=$trabajo/deb/usr/bin/alumnos" -P tests/Endurecimiento.cmake
@@ -103,16 +110,15 @@ igual $trabajo/zip.esperada $trabajo/zip.lista "the files of $zip"
 (cd $trabajo && cmake -E tar xf "$OLDPWD/$zip")
 sin_crlf "$carpeta/LICENSE.txt" $trabajo/LICENSE.lf
 igual LICENSE $trabajo/LICENSE.lf "LICENSE.txt from $zip"
-cmake -DENTRADA=README.md -DSALIDA=$trabajo/README.txt -DPARTE_DE_USUARIO=ON -P doc/TextoWindows.cmake
 sin_crlf "$carpeta/README.txt" $trabajo/README.lf
-igual $trabajo/README.txt "$carpeta/README.txt" "README.txt from $zip, the README's user part"
+igual $fijas/README.txt $trabajo/README.lf "README.txt from $zip, as a Windows user reads it"
 
 i686-w64-mingw32-windres -J coff -O rc -i "$carpeta/alumnos.exe" >$trabajo/version.rc
 sed "s/@VERSION@/$version/g; s/@MAYOR@/$mayor/g; s/@MENOR@/$menor/g; s/@PARCHE@/$parche/g" $fijas/version.rc \
   >$trabajo/version.esperada
 igual $trabajo/version.esperada $trabajo/version.rc "the version resource of alumnos.exe from $zip"
 cmake -DOBJDUMP=i686-w64-mingw32-objdump -DPROGRAMA="$carpeta/alumnos.exe" -P tests/DllPermitidas.cmake
-echo "ok: alumnos.exe from $zip imports only KERNEL32.dll and msvcrt.dll"
+echo "ok: alumnos.exe from $zip imports only KERNEL32.dll, msvcrt.dll and ADVAPI32.dll"
 
 # Under Wine, in a prefix of its own as a new user has, with one Wine server for the run.
 wine_entorno=(LC_ALL=C WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= "WINEPREFIX=$PWD/$trabajo/wine")

@@ -1,0 +1,124 @@
+# Runs the program again and again, each time with less memory, and accepts only the ways a run may
+# end for want of it: the whole dialogue (ESPERADO, then PAUSA) with status 0; status 1 with the one
+# line "alumnos: no queda memoria" on standard error and on standard output the start of the dialogue
+# and nothing after it; or, under an address-space limit, a program that the loader could not start.
+# Never a signal, never the C++ runtime's own abort.
+#
+#   cmake -DPROGRAMA=exe [-DEMULADOR=runner] -DENTRADA=file -DESPERADO=file -DPAUSA=file
+#         -DMODO=ASIGNACIONES|ESPACIO [-DFIN_DE_LINEA_CRLF=ON] -P SinMemoria.cmake
+#
+# ASIGNACIONES: PROGRAMA is built with tests/MemoriaLimitada.cpp, and its Nth allocation and every
+# later one fail, for N = 0, 1, ... up to the first N that lets the run end normally; no limit of
+# this machine is involved, so it runs the same under Wine. ESPACIO: the real program under
+# "prlimit --as", which fails the C library's allocations too. The smallest limit that lets the run
+# end normally is found by halving, then every page below it is tried, down to where the loader
+# itself gives up, so the test holds whatever this machine's memory layout is.
+cmake_minimum_required(VERSION 3.25)
+
+foreach(variable PROGRAMA ENTRADA ESPERADO PAUSA MODO)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "SinMemoria.cmake: ${variable} is not set")
+  endif()
+endforeach()
+file(READ ${ESPERADO} completo)
+file(READ ${PAUSA} pausa)
+string(APPEND completo "${pausa}")
+set(sin_memoria "alumnos: no queda memoria\n")
+
+# One run with the given command in front of the program; sets estado, obtenido and errores.
+function(correr)
+  execute_process(COMMAND ${ARGN} ${EMULADOR} ${PROGRAMA}
+                  INPUT_FILE ${ENTRADA} OUTPUT_VARIABLE salida ERROR_VARIABLE error RESULT_VARIABLE resultado
+                  TIMEOUT 120)
+  if(FIN_DE_LINEA_CRLF)
+    string(REPLACE "\r\n" "\n" salida "${salida}")
+    string(REPLACE "\r\n" "\n" error "${error}")
+  endif()
+  set(estado "${resultado}" PARENT_SCOPE)
+  set(obtenido "${salida}" PARENT_SCOPE)
+  set(errores "${error}" PARENT_SCOPE)
+endfunction()
+
+# How the last run ended: COMPLETA, SIN_MEMORIA, SIN_ARRANCAR (ESPACIO only) or a failure of the test.
+function(juzgar que)
+  string(FIND "${completo}" "${obtenido}" donde)
+  if(estado STREQUAL "0" AND obtenido STREQUAL completo AND errores STREQUAL "")
+    set(final COMPLETA PARENT_SCOPE)
+  elseif(estado STREQUAL "1" AND errores STREQUAL sin_memoria AND donde EQUAL 0)
+    set(final SIN_MEMORIA PARENT_SCOPE)
+  elseif(MODO STREQUAL "ESPACIO" AND estado STREQUAL "127" AND obtenido STREQUAL ""
+         AND NOT errores MATCHES "^alumnos:")
+    set(final SIN_ARRANCAR PARENT_SCOPE)
+  else()
+    message(FATAL_ERROR "${que}: exit status ${estado}\n--- standard output ---\n${obtenido}\n"
+                        "--- standard error ---\n${errores}\n---\n"
+                        "expected the whole dialogue and status 0, or status 1 with \"${sin_memoria}\" "
+                        "after the start of the dialogue")
+  endif()
+endfunction()
+
+set(vistas 0)
+if(MODO STREQUAL "ASIGNACIONES")
+  foreach(n RANGE 0 1000)
+    correr(env ALUMNOS_ASIGNACIONES=${n})
+    juzgar("allocations failing from number ${n} on")
+    if(final STREQUAL "COMPLETA")
+      break()
+    endif()
+    math(EXPR vistas "${vistas} + 1")
+  endforeach()
+  if(NOT final STREQUAL "COMPLETA")
+    message(FATAL_ERROR "no run ended normally with up to 1000 allocations")
+  endif()
+  message(STATUS "runs out of memory cleanly at each of its ${vistas} allocations")
+elseif(MODO STREQUAL "ESPACIO")
+  set(pagina 4096)
+  set(alto 1073741824)
+  correr(prlimit --as=${alto})
+  juzgar("address space limited to ${alto} bytes")
+  if(NOT final STREQUAL "COMPLETA")
+    message(FATAL_ERROR "the run does not end normally with ${alto} bytes of address space")
+  endif()
+  # Below a few pages the kernel cannot even map the program, and kills it; those limits are
+  # only halved past, never judged.
+  set(bajo 0)
+  while(TRUE)
+    math(EXPR medio "(${bajo} + ${alto}) / 2 / ${pagina} * ${pagina}")
+    if(medio LESS_EQUAL bajo)
+      break()
+    endif()
+    correr(prlimit --as=${medio})
+    if(estado STREQUAL "0" AND obtenido STREQUAL completo)
+      set(alto ${medio})
+    else()
+      set(bajo ${medio})
+    endif()
+  endwhile()
+  set(sin_arrancar 0)
+  set(limite ${alto})
+  foreach(paso RANGE 1 1024)
+    math(EXPR limite "${limite} - ${pagina}")
+    correr(prlimit --as=${limite})
+    juzgar("address space limited to ${limite} bytes")
+    if(final STREQUAL "SIN_MEMORIA")
+      math(EXPR vistas "${vistas} + 1")
+    endif()
+    if(final STREQUAL "SIN_ARRANCAR")
+      math(EXPR sin_arrancar "${sin_arrancar} + 1")
+      if(sin_arrancar EQUAL 16)
+        break()
+      endif()
+    else()
+      set(sin_arrancar 0)
+    endif()
+  endforeach()
+  if(NOT sin_arrancar EQUAL 16)
+    message(FATAL_ERROR "the loader still starts the program 4 MiB below the smallest limit it runs in (${alto})")
+  endif()
+  if(vistas EQUAL 0)
+    message(FATAL_ERROR "no limit between the loader's and ${alto} bytes ran out of memory in the program")
+  endif()
+  message(STATUS "runs out of memory cleanly under ${vistas} limits below ${alto} bytes, down to where it cannot load")
+else()
+  message(FATAL_ERROR "SinMemoria.cmake: unknown MODO ${MODO}")
+endif()
