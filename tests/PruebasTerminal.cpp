@@ -401,6 +401,7 @@ struct CasoShell {
     bool killContinua;              // its kill continues a stopped job, as well as sending SIGTERM
     const char* enSegundoPlano;     // what its 'bg' writes, up to the job's text
     const char* finDeSegundoPlano;  // and after it
+    const char* paradoAlLeer;       // what it writes when the job stops at a read, up to the job's text
 };
 
 CasoShell Bash()
@@ -412,7 +413,8 @@ CasoShell Bash()
             "\"$PROGRAMA\" > \"$SALIDA\"",
             true,
             "[1]+ ",
-            " &"};
+            " &",
+            "\n[1]+  Stopped                 "};
 }
 
 // dash puts no settings of its own back when a job stops, so there the program's are all there is.
@@ -425,7 +427,8 @@ CasoShell Dash()
             "\"${PROGRAMA}\" 1>\"${SALIDA}\"",
             false,
             "[1] ",
-            ""};
+            "",
+            "[1] + Stopped (tty input)        "};
 }
 
 class TerminalConShell : public Terminal, public ::testing::WithParamInterface<CasoShell> {
@@ -537,11 +540,16 @@ TEST_P(TerminalConShell, UnTrabajoSeguidoEnSegundoPlanoNoTocaElTerminal)
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
     ASSERT_NO_FATAL_FAILURE(Detener());
     pty.Teclear("bg\r");
-    // The shell has continued it once it shows its prompt again.
-    esperado += std::string("bg\n") + GetParam().enSegundoPlano + trabajo + GetParam().finDeSegundoPlano + "\n$ ";
-    ASSERT_TRUE(pty.Esperar(EnPantalla(esperado).substr(pty.cursor))) << pty.pantalla;
+    esperado += std::string("bg\n") + GetParam().enSegundoPlano + trabajo + GetParam().finDeSegundoPlano + "\n";
+    ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
     ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
     pty.LeerLoQueHay();
+    // The shell tells of the new stop before its prompt if it has learnt of it by then, else later.
+    const std::string avisada = esperado + GetParam().paradoAlLeer + trabajo + "\n$ ";
+    esperado += "$ ";
+    if (pty.pantalla == EnPantalla(avisada)) {
+        esperado = avisada;
+    }
     EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
     ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));

@@ -391,10 +391,8 @@ public:
         return estado;
     }
 
-    // Waits until the command surely waits for input: every process that has the terminal open sleeps
-    // with no signal pending that it takes, 'lector' (any of them, if 0) waits for input, having made a read call
-    // since it had made 'lecturas' (if not -1), and nothing typed is left unread. True if it does,
-    // the command has not ended and nothing more is shown.
+    // Waits until the command surely waits for input (see EsperaEntrada) with nothing typed left
+    // unread; true if it does, it has not ended, and nothing more is shown.
     bool SigueEsperando(pid_t lector = 0, long long lecturas = -1,
                         std::chrono::milliseconds limite = std::chrono::seconds(10))
     {
@@ -406,9 +404,9 @@ public:
         return pantalla.size() == visto && waitpid(hijo, nullptr, WNOHANG) == 0;
     }
 
-    // Waits until 'lector' (any process on the terminal, if 0) waits for input again, having made a
-    // read call since it had made 'lecturas' (if not -1), and every process on the terminal sleeps with
-    // no signal pending that it takes; false if it does not within 'limite', or 'lector' ends.
+    // Waits until 'lector' sleeps waiting for input, with no signal pending that it takes, having made
+    // a read call since it had made 'lecturas' (if not -1); with 'lector' 0, until every process on the
+    // terminal sleeps so and one of them waits for input. False if not within 'limite', or 'lector' ends.
     bool EsperaEntrada(pid_t lector, long long lecturas = -1,
                        std::chrono::milliseconds limite = std::chrono::seconds(10))
     {
@@ -424,7 +422,8 @@ public:
             }
             bool quietos = Pendientes() == 0;
             bool leyendo = false;
-            for (const std::string& proceso : ProcesosEn(nombre)) {
+            // Looking at one process is quick, which a piece of a key sent next needs.
+            for (const std::string& proceso : lector > 0 ? std::vector<std::string>{propio} : ProcesosEn(nombre)) {
                 const Reposo reposo = ReposoDe(proceso, nombre);
                 quietos = quietos && reposo.dormido;
                 leyendo = leyendo || (reposo.leyendo && (lector <= 0 || proceso == propio));
