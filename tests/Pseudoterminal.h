@@ -194,7 +194,8 @@ inline std::vector<std::string> ProcesosEn(const std::string& terminal)
             continue;
         }
         while (const dirent* descriptor = readdir(descriptores)) {
-            if (descriptor->d_name[0] != '.' && DescriptorDe(ruta, std::atoll(descriptor->d_name)) == terminal) {
+            if (descriptor->d_name[0] != '.' &&
+                DescriptorDe(ruta, std::strtoll(descriptor->d_name, nullptr, 10)) == terminal) {
                 procesos.push_back(ruta);
                 break;
             }
