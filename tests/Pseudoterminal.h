@@ -184,11 +184,11 @@ inline std::vector<std::string> ProcesosEn(const std::string& terminal)
         }
         const std::string ruta = "/proc/" + nombre;
         std::error_code sinAcceso;
-        for (const auto& descriptor : std::filesystem::directory_iterator(ruta + "/fd", sinAcceso)) {
-            if (DescriptorDe(ruta, std::strtoll(descriptor.path().filename().c_str(), nullptr, 10)) == terminal) {
-                procesos.push_back(ruta);
-                break;
-            }
+        const std::filesystem::directory_iterator descriptores(ruta + "/fd", sinAcceso);
+        if (std::any_of(begin(descriptores), end(descriptores), [&ruta, &terminal](const auto& descriptor) {
+                return DescriptorDe(ruta, std::strtoll(descriptor.path().filename().c_str(), nullptr, 10)) == terminal;
+            })) {
+            procesos.push_back(ruta);
         }
     }
     return procesos;
