@@ -78,19 +78,32 @@ inline bool LlegaAlEstado(pid_t proceso, char estado, std::chrono::milliseconds 
     }
 }
 
-// How many read calls 'proceso' has made, those a signal cut short included (the kernel's syscr); -1
-// once it is gone.
-inline long long LecturasDe(pid_t proceso)
+// One of the kernel's counts of 'proceso' in /proc/<pid>/io ('campo' as "syscr:"); -1 once it is gone.
+inline long long CuentaDeEntradaSalida(pid_t proceso, const std::string& campo)
 {
     std::ifstream io("/proc/" + std::to_string(proceso) + "/io");
-    std::string campo;
+    std::string nombre;
     long long valor = -1;
-    while (io >> campo >> valor) {
-        if (campo == "syscr:") {
+    while (io >> nombre >> valor) {
+        if (nombre == campo) {
             return valor;
         }
     }
     return -1;
+}
+
+// How many read calls 'proceso' has made, those a signal cut short included (the kernel's syscr); -1
+// once it is gone.
+inline long long LecturasDe(pid_t proceso)
+{
+    return CuentaDeEntradaSalida(proceso, "syscr:");
+}
+
+// How many write calls 'proceso' has made, the failed ones included (the kernel's syscw); -1 once it
+// is gone.
+inline long long EscriturasDe(pid_t proceso)
+{
+    return CuentaDeEntradaSalida(proceso, "syscw:");
 }
 
 // Whether a process or thread (its folder in /proc) has no signal pending that it does not block: a
