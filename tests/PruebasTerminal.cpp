@@ -419,11 +419,12 @@ void Reanudar(Pseudoterminal& salida)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, TerminalAvisoFallido,
-    ::testing::Values(
-        CasoAvisoFallido{"SalidaColgada", false, [](Pseudoterminal& salida) { salida.Colgar(); },
-                         [](Pseudoterminal&) {}, "alumnos: no se pudo escribir en la salida estandar: Input/output error\n"},
-        CasoAvisoFallido{"SalidaDetenida", true, Detener, Reanudar,
-                         "alumnos: no se pudo escribir en la salida estandar: Resource temporarily unavailable\n"}),
+    ::testing::Values(CasoAvisoFallido{"SalidaColgada", false, [](Pseudoterminal& salida) { salida.Colgar(); },
+                                       [](Pseudoterminal&) {},
+                                       "alumnos: no se pudo escribir en la salida estandar: Input/output error\n"},
+                      CasoAvisoFallido{
+                          "SalidaDetenida", true, Detener, Reanudar,
+                          "alumnos: no se pudo escribir en la salida estandar: Resource temporarily unavailable\n"}),
     NombreDelCaso<CasoAvisoFallido>);
 
 INSTANTIATE_TEST_SUITE_P(Casos, TerminalHuerfano,
