@@ -229,7 +229,7 @@ bool HayMas()
     // A signal that cuts the wait short (a continue, say) is not the end of the key: wait out the rest.
     struct timespec ahora {};
     clock_gettime(CLOCK_MONOTONIC, &ahora);
-    const long long hasta = ahora.tv_sec * 1000LL + ahora.tv_nsec / 1000000 + 30;
+    const long long hasta = ahora.tv_sec * 1000LL + ahora.tv_nsec / 1000000 + 100;
     for (;;) {
         clock_gettime(CLOCK_MONOTONIC, &ahora);
         const long long queda = hasta - (ahora.tv_sec * 1000LL + ahora.tv_nsec / 1000000);

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -16,10 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -70,8 +74,137 @@ inline bool LlegaAlEstado(pid_t proceso, char estado, std::chrono::milliseconds 
         if (std::chrono::steady_clock::now() > hasta) {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+// One of the kernel's counts of 'proceso' in /proc/<pid>/io ('campo' as "syscr:"); -1 once it is gone.
+inline long long CuentaDeEntradaSalida(pid_t proceso, const std::string& campo)
+{
+    std::ifstream io("/proc/" + std::to_string(proceso) + "/io");
+    std::string nombre;
+    long long valor = -1;
+    while (io >> nombre >> valor) {
+        if (nombre == campo) {
+            return valor;
+        }
+    }
+    return -1;
+}
+
+// How many read calls 'proceso' has made, those a signal cut short included (the kernel's syscr); -1
+// once it is gone.
+inline long long LecturasDe(pid_t proceso)
+{
+    return CuentaDeEntradaSalida(proceso, "syscr:");
+}
+
+// How many write calls 'proceso' has made, the failed ones included (the kernel's syscw); -1 once it
+// is gone.
+inline long long EscriturasDe(pid_t proceso)
+{
+    return CuentaDeEntradaSalida(proceso, "syscw:");
+}
+
+// Whether a process or thread (its folder in /proc) has no signal pending that it does not block: a
+// blocked one is not to be taken, as a shell's SIGCHLD while it waits for its job.
+inline bool SinSenalesPendientes(const std::string& ruta)
+{
+    std::ifstream status(ruta + "/status");
+    unsigned long long pendientes = 0;
+    unsigned long long bloqueadas = 0;
+    bool leido = false;
+    for (std::string linea; std::getline(status, linea);) {
+        if (linea.rfind("SigPnd:", 0) == 0 || linea.rfind("ShdPnd:", 0) == 0) {
+            pendientes |= std::stoull(linea.substr(7), nullptr, 16);
+        } else if (linea.rfind("SigBlk:", 0) == 0) {
+            bloqueadas = std::stoull(linea.substr(7), nullptr, 16);
+            leido = true;
+        }
+    }
+    return leido && (pendientes & ~bloqueadas) == 0;
+}
+
+// What descriptor 'descriptor' of the process at 'ruta' ('/proc/<pid>') refers to; empty if none.
+inline std::string DescriptorDe(const std::string& ruta, long long descriptor)
+{
+    char destino[256];
+    const ssize_t n = readlink((ruta + "/fd/" + std::to_string(descriptor)).c_str(), destino, sizeof destino);
+    return n > 0 ? std::string(destino, static_cast<std::size_t>(n)) : std::string();
+}
+
+// How a process that has a terminal open stands.
+struct Reposo {
+    bool dormido = false;  // every thread asleep, with no signal pending that it takes
+    bool leyendo = false;  // and one of them waits for input: on the terminal, or in a poll or select
+};
+
+// How the process at 'proceso' ('/proc/<pid>') stands on 'terminal', the name of the terminal.
+inline Reposo ReposoDe(const std::string& proceso, const std::string& terminal)
+{
+    Reposo reposo;
+    std::error_code error;
+    std::filesystem::directory_iterator hilos(proceso + "/task", error);
+    if (error) {
+        return reposo;
+    }
+    reposo.dormido = SinSenalesPendientes(proceso);
+    for (const auto& entrada : hilos) {
+        const std::string hilo = entrada.path().string();
+        std::ifstream stat(hilo + "/stat");
+        std::string linea;
+        std::getline(stat, linea);
+        const std::size_t fin = linea.rfind(") ");
+        if (fin == std::string::npos || fin + 2 >= linea.size() || linea[fin + 2] != 'S' ||
+            !SinSenalesPendientes(hilo)) {
+            reposo.dormido = false;
+            break;
+        }
+        // The call it sleeps in and its first argument. A read names the terminal's descriptor there
+        // (whatever number the process's instruction set gives the call); poll and select do not.
+        std::ifstream llamada(hilo + "/syscall");
+        long long numero = -1;
+        std::string primero;
+        if (llamada >> numero >> primero) {
+            const long long descriptor = std::strtoll(primero.c_str(), nullptr, 16);
+            const bool espera = numero == SYS_ppoll || numero == SYS_pselect6
+#ifdef SYS_poll
+                                || numero == SYS_poll
+#endif
+#ifdef SYS_select
+                                || numero == SYS_select
+#endif
+                ;
+            if (espera || (descriptor >= 0 && descriptor < 65536 && DescriptorDe(proceso, descriptor) == terminal)) {
+                reposo.leyendo = true;
+            }
+        }
+    }
+    reposo.leyendo = reposo.leyendo && reposo.dormido;
+    return reposo;
+}
+
+// The processes other than this one that have 'terminal' open, as their folders in /proc.
+inline std::vector<std::string> ProcesosEn(const std::string& terminal)
+{
+    std::vector<std::string> procesos;
+    std::error_code error;
+    const std::string propio = std::to_string(getpid());
+    for (const auto& entrada : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string nombre = entrada.path().filename().string();
+        if (nombre.find_first_not_of("0123456789") != std::string::npos || nombre == propio) {
+            continue;
+        }
+        const std::string ruta = "/proc/" + nombre;
+        std::error_code sinAcceso;
+        const std::filesystem::directory_iterator descriptores(ruta + "/fd", sinAcceso);
+        if (std::any_of(begin(descriptores), end(descriptores), [&ruta, &terminal](const auto& descriptor) {
+                return DescriptorDe(ruta, std::strtoll(descriptor.path().filename().c_str(), nullptr, 10)) == terminal;
+            })) {
+            procesos.push_back(ruta);
+        }
+    }
+    return procesos;
 }
 
 class Pseudoterminal {
@@ -81,7 +214,13 @@ public:
     {
         if (openpty(&maestro, &esclavo, nullptr, nullptr, nullptr) != 0 || tcgetattr(esclavo, &iniciales) != 0) {
             ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+            return;
         }
+        char ruta[256] = "";
+        EXPECT_EQ(ttyname_r(esclavo, ruta, sizeof ruta), 0);
+        nombre = ruta;
+        // Reading what is there never waits; a wait is a poll with its own limit.
+        fcntl(maestro, F_SETFL, fcntl(maestro, F_GETFL) | O_NONBLOCK);
     }
 
     ~Pseudoterminal()
@@ -147,17 +286,15 @@ public:
     // Adds to 'pantalla' what is shown within 'milisegundos'; false if nothing is.
     bool Leer(int milisegundos)
     {
-        pollfd pf{maestro, POLLIN, 0};
-        if (poll(&pf, 1, milisegundos) <= 0) {
-            return false;
+        return LeerUnaVez(milisegundos) > 0;
+    }
+
+    // Adds to 'pantalla' what the terminal has now, all of it: a read that finds nothing first takes in
+    // what is still on its way from the command's writes.
+    void LeerLoQueHay()
+    {
+        while (LeerUnaVez(0) > 0) {
         }
-        char bytes[4096];
-        const ssize_t n = read(maestro, bytes, sizeof bytes);
-        if (n <= 0) {
-            return false;
-        }
-        pantalla.append(bytes, static_cast<std::size_t>(n));
-        return true;
     }
 
     void Teclear(const std::string& teclas)
@@ -227,26 +364,78 @@ public:
         return tcgetpgrp(maestro);
     }
 
-    // Waits for the command's end and returns its wait status, -1 if it does not end.
-    int Fin()
+    // Waits for the command's end and returns its wait status, -1 if it does not end. Then reads all
+    // it wrote: until no process has the terminal open any more, which this one then opens again.
+    int Fin(std::chrono::milliseconds limite = std::chrono::seconds(20))
     {
+        const auto hasta = std::chrono::steady_clock::now() + limite;
         int estado = 0;
-        for (int i = 0; i < 200; ++i) {
-            const pid_t r = waitpid(hijo, &estado, WNOHANG);
-            if (r == hijo) {
-                terminado = true;
-                return estado;
+        while (waitpid(hijo, &estado, WNOHANG) != hijo) {
+            if (std::chrono::steady_clock::now() > hasta) {
+                ADD_FAILURE() << "the program did not end";
+                return -1;
             }
-            Leer(100);
+            // Read as it goes, so that a terminal full of output never holds it.
+            LeerUnaVez(10);
         }
-        ADD_FAILURE() << "the program did not end";
-        return -1;
+        terminado = true;
+        if (maestro < 0) {
+            return estado;
+        }
+        close(esclavo);
+        while (LeerUnaVez(100) >= 0) {
+            if (std::chrono::steady_clock::now() > hasta) {
+                ADD_FAILURE() << "the terminal is still open after the program ended";
+                break;
+            }
+        }
+        // Its settings and what was typed and not read stay with the terminal while this end is open.
+        esclavo = open(nombre.c_str(), O_RDWR | O_NOCTTY);
+        EXPECT_GE(esclavo, 0) << std::strerror(errno);
+        return estado;
     }
 
-    // Still running, having shown nothing more for 'milisegundos'.
-    bool SigueEsperando(int milisegundos = 300)
+    // Waits until the command surely waits for input (see EsperaEntrada) with nothing typed left
+    // unread; true if it does, it has not ended, and nothing more is shown.
+    bool SigueEsperando(pid_t lector = 0, long long lecturas = -1,
+                        std::chrono::milliseconds limite = std::chrono::seconds(10))
     {
-        return !Leer(milisegundos) && waitpid(hijo, nullptr, WNOHANG) == 0;
+        if (!EsperaEntrada(lector, lecturas, limite)) {
+            return false;
+        }
+        const std::size_t visto = pantalla.size();
+        LeerLoQueHay();
+        return pantalla.size() == visto && waitpid(hijo, nullptr, WNOHANG) == 0;
+    }
+
+    // Waits until 'lector' sleeps waiting for input, with no signal pending that it takes, having made
+    // a read call since it had made 'lecturas' (if not -1); with 'lector' 0, until every process on the
+    // terminal sleeps so and one of them waits for input. False if not within 'limite', or 'lector' ends.
+    bool EsperaEntrada(pid_t lector, long long lecturas = -1,
+                       std::chrono::milliseconds limite = std::chrono::seconds(10))
+    {
+        const std::string propio = lector > 0 ? "/proc/" + std::to_string(lector) : std::string();
+        const auto hasta = std::chrono::steady_clock::now() + limite;
+        for (;; std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+            if (std::chrono::steady_clock::now() > hasta || (lector > 0 && EstadoDe(lector) == 'Z') ||
+                (lector > 0 && EstadoDe(lector) == 0)) {
+                return false;
+            }
+            if (lecturas >= 0 && LecturasDe(lector) <= lecturas) {
+                continue;
+            }
+            bool quietos = Pendientes() == 0;
+            bool leyendo = false;
+            // Looking at one process is quick, which a piece of a key sent next needs.
+            for (const std::string& proceso : lector > 0 ? std::vector<std::string>{propio} : ProcesosEn(nombre)) {
+                const Reposo reposo = ReposoDe(proceso, nombre);
+                quietos = quietos && reposo.dormido;
+                leyendo = leyendo || (reposo.leyendo && (lector <= 0 || proceso == propio));
+            }
+            if (quietos && leyendo) {
+                return true;
+            }
+        }
     }
 
     int maestro = -1;
@@ -256,6 +445,31 @@ public:
     bool terminado = false;
     std::string pantalla;  // everything shown so far
     std::size_t cursor = 0;
+    std::string nombre;  // the terminal's name, as its processes' descriptors show it
+
+private:
+    // Adds to 'pantalla' what is shown within 'milisegundos': the count of bytes, 0 if none, -1 once no
+    // process has the terminal open any more.
+    int LeerUnaVez(int milisegundos)
+    {
+        if (maestro < 0) {
+            return -1;
+        }
+        char bytes[4096];
+        ssize_t n = read(maestro, bytes, sizeof bytes);
+        if (n < 0 && errno == EAGAIN && milisegundos > 0) {
+            pollfd pf{maestro, POLLIN, 0};
+            if (poll(&pf, 1, milisegundos) <= 0) {
+                return 0;
+            }
+            n = read(maestro, bytes, sizeof bytes);
+        }
+        if (n > 0) {
+            pantalla.append(bytes, static_cast<std::size_t>(n));
+            return static_cast<int>(n);
+        }
+        return n < 0 && (errno == EAGAIN || errno == EINTR) ? 0 : -1;
+    }
 };
 
 #endif

@@ -67,6 +67,8 @@ paso "instalar" bash tests/instalar.sh
 paso "default" cmake --workflow --preset default --fresh
 paso "sin-gtest" bash tests/sin-gtest.sh
 paso "windows-x86" cmake --workflow --preset windows-x86 --fresh
+# The terminal tests again, with every processor but one kept busy.
+paso "estres" bash tests/estres.sh
 paso "sanitizadores" cmake --workflow --preset sanitizadores --fresh
 paso "memcheck" cmake --workflow --preset memcheck --fresh
 paso "fuzz" cmake --workflow --preset fuzz --fresh
