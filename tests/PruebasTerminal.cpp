@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,23 @@ const char kAviso[] = "Presione una tecla para continuar . . . ";
 template <typename Caso> std::string NombreDelCaso(const ::testing::TestParamInfo<Caso>& parametro)
 {
     return parametro.param.descripcion;
+}
+
+// The processor time that 'proceso' has used, in clock ticks (user and system, from /proc).
+long long TiempoDeCpu(pid_t proceso)
+{
+    std::ifstream stat("/proc/" + std::to_string(proceso) + "/stat");
+    std::string linea;
+    std::getline(stat, linea);
+    std::istringstream campos(linea.substr(linea.rfind(") ") + 2));
+    std::string campo;
+    // The state is the third field; user and system time are the 14th and 15th.
+    for (int i = 3; i < 14 && campos >> campo; ++i) {
+    }
+    long long usuario = 0;
+    long long sistema = 0;
+    campos >> usuario >> sistema;
+    return usuario + sistema;
 }
 
 // The program started on the terminal as a child of the test, answered as a person would.
@@ -77,7 +95,7 @@ TEST_F(Terminal, LaPausaEsperaUnaTeclaSinEcoYDejaElTerminalComoEstaba)
 
     // Still there, waiting, with echo and line editing off while it waits.
     ASSERT_TRUE(pty.AjustesDeEspera());
-    EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
+    EXPECT_TRUE(pty.SigueEsperando(pty.hijo)) << pty.pantalla;
 
     pty.Teclear("x");
     ComprobarFinNormal();
@@ -94,9 +112,10 @@ TEST_F(Terminal, UnaSenalIgnoradaAlArrancarSigueIgnoradaEnLaPausa)
     LlegarALaPausa();
     ASSERT_TRUE(pty.AjustesDeEspera());
 
+    // Ctrl+C goes first: were SIGINT not ignored, it would end the run before the key that ends it.
     pty.Teclear("\x03");
     ASSERT_EQ(kill(pty.hijo, SIGHUP), 0);
-    EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
+    EXPECT_TRUE(pty.SigueEsperando(pty.hijo)) << pty.pantalla;
 
     pty.Teclear("x");
     ComprobarFinNormal();
@@ -113,7 +132,11 @@ TEST_F(Terminal, ConLaEntradaSinBloqueoLaPausaEsperaUnaTecla)
         ASSERT_EQ(fcntl(pty.esclavo, F_SETFL, fcntl(pty.esclavo, F_GETFL) | O_NONBLOCK), 0);
     });
     ASSERT_TRUE(pty.AjustesDeEspera());
-    EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
+    const long long antes = TiempoDeCpu(pty.hijo);
+    EXPECT_TRUE(pty.SigueEsperando(pty.hijo)) << pty.pantalla;
+    // It waits asleep, not trying the read over and over: however long the test took to see it
+    // waiting, the wait has used hardly any processor time.
+    EXPECT_LT(TiempoDeCpu(pty.hijo) - antes, 10) << "clock ticks";
 
     pty.Teclear("x");
     ComprobarFinNormal();
@@ -143,7 +166,7 @@ TEST_F(Terminal, UnTerminalQueCuelgaEnLaPausaEsUnaLecturaFallida)
     pty.Teclear("Luis\rAna\rPedro\rAna\r");
     ASSERT_TRUE(pty.AjustesDeEspera());
     ASSERT_TRUE(pty.Esperar("Luis\r\nAna\r\nPedro\r\nAna\r\n")) << pty.pantalla;
-    EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
+    EXPECT_TRUE(pty.SigueEsperando(pty.hijo)) << pty.pantalla;
     EXPECT_EQ(pty.pantalla, "Luis\r\nAna\r\nPedro\r\nAna\r\n");
 
     pty.Colgar();
@@ -160,6 +183,7 @@ TEST_F(Terminal, UnTerminalQueCuelgaEnLaPausaEsUnaLecturaFallida)
 struct CasoTecla {
     const char* descripcion;
     std::vector<std::string> trozos;
+    int senal = 0;  // one that does not end the run, sent after the first piece; 0 for none
 };
 
 class TerminalTecla : public Terminal, public ::testing::WithParamInterface<CasoTecla> {};
@@ -171,28 +195,38 @@ TEST_P(TerminalTecla, UnaTeclaEsUnaSolaPulsacionYNoDejaBytesPendientes)
     Arrancar();
     LlegarALaPausa();
     ASSERT_TRUE(pty.AjustesDeEspera());
-    for (const std::string& trozo : GetParam().trozos) {
-        // Each piece is sent once the previous one has been read, as over a slow link.
-        for (int i = 0; i < 1000 && pty.Pendientes() > 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(pty.SigueEsperando(pty.hijo)) << pty.pantalla;
+    const CasoTecla& caso = GetParam();
+    for (std::size_t i = 0; i < caso.trozos.size(); ++i) {
+        // Each piece is sent once the program has read the one before and waits again, as over a slow
+        // link; one that has ended meanwhile gets the rest anyway, and leaves it to the shell.
+        const long long lecturas = LecturasDe(pty.hijo);
+        pty.Teclear(caso.trozos[i]);
+        static_cast<void>(pty.EsperaEntrada(pty.hijo, lecturas));
+        if (i == 0 && caso.senal != 0) {
+            ASSERT_EQ(kill(pty.hijo, caso.senal), 0);
+            static_cast<void>(pty.EsperaEntrada(pty.hijo));
         }
-        pty.Teclear(trozo);
     }
     ComprobarFinNormal();
     EXPECT_EQ(pty.Sobrantes(), "");
     EXPECT_EQ(pty.pantalla, PantallaCompleta());
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, TerminalTecla,
-                         ::testing::Values(CasoTecla{"Flecha", {"\x1b[A"}},
-                                           CasoTecla{"FlechaEnDosTrozos", {"\x1b", "[A"}},
-                                           CasoTecla{"Escape", {"\x1b"}}, CasoTecla{"LetraUtf8", {"\xc3\xa9"}},
-                                           CasoTecla{"LetraUtf8EnDosTrozos", {"\xc3", "\xa9"}},
-                                           CasoTecla{"LetraUtf8DeTresBytesEnTrozos", {"\xe2", "\x82", "\xac"}},
-                                           CasoTecla{"CtrlS", {"\x13"}}, CasoTecla{"CtrlQ", {"\x11"}},
-                                           // as an input method sends a whole word at once
-                                           CasoTecla{"VariasLetrasDeUnaVez", {"\xc3\xa9t\xc3\xa9"}}),
-                         NombreDelCaso<CasoTecla>);
+INSTANTIATE_TEST_SUITE_P(
+    Casos, TerminalTecla,
+    ::testing::Values(CasoTecla{"Flecha", {"\x1b[A"}}, CasoTecla{"FlechaEnDosTrozos", {"\x1b", "[A"}},
+                      CasoTecla{"Escape", {"\x1b"}}, CasoTecla{"LetraUtf8", {"\xc3\xa9"}},
+                      CasoTecla{"LetraUtf8EnDosTrozos", {"\xc3", "\xa9"}},
+                      CasoTecla{"LetraUtf8DeTresBytesEnTrozos", {"\xe2", "\x82", "\xac"}},
+                      CasoTecla{"LetraUtf8DeCuatroBytesEnTrozos", {"\xf0", "\x9f", "\x98", "\x80"}},
+                      // a stop that stops nothing here, its handler still run
+                      CasoTecla{"FlechaConUnaSenalEnMedio", {"\x1b", "[A"}, SIGTSTP},
+                      CasoTecla{"LetraUtf8ConUnaSenalEnMedio", {"\xe2", "\x82\xac"}, SIGTSTP},
+                      CasoTecla{"CtrlS", {"\x13"}}, CasoTecla{"CtrlQ", {"\x11"}},
+                      // as an input method sends a whole word at once
+                      CasoTecla{"VariasLetrasDeUnaVez", {"\xc3\xa9t\xc3\xa9"}}),
+    NombreDelCaso<CasoTecla>);
 
 struct CasoSenal {
     const char* descripcion;
@@ -225,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(Casos, TerminalInterrumpido,
                          ::testing::Values(CasoSenal{"CtrlC", "\x03", SIGINT}, CasoSenal{"CtrlBarra", "\x1c", SIGQUIT},
                                            CasoSenal{"SIGTERM", "", SIGTERM}, CasoSenal{"SIGHUP", "", SIGHUP},
                                            CasoSenal{"SIGQUIT", "", SIGQUIT}, CasoSenal{"SIGUSR1", "", SIGUSR1},
-                                           CasoSenal{"SIGALRM", "", SIGALRM}, CasoSenal{"SIGRTMIN", "", SIGRTMIN}),
+                                           CasoSenal{"SIGALRM", "", SIGALRM}, CasoSenal{"SIGUSR2", "", SIGUSR2},
+                                           CasoSenal{"SIGRTMIN", "", SIGRTMIN}, CasoSenal{"SIGRTMAX", "", SIGRTMAX}),
                          NombreDelCaso<CasoSenal>);
 
 // Run by a terminal emulator, or after an 'exec', the program's process group is orphaned: the system
@@ -239,12 +274,14 @@ TEST_P(TerminalHuerfano, UnaParadaQueNoDetieneNoCambiaNadaEnLaPausa)
     LlegarALaPausa();
     ASSERT_TRUE(pty.AjustesDeEspera());
     for (int vez = 0; vez < 2; ++vez) {
+        // Taken once the read it cut short has returned, and the program waits again.
+        const long long lecturas = LecturasDe(pty.hijo);
         if (caso.teclas[0] != '\0') {
             pty.Teclear(caso.teclas);
         } else {
             ASSERT_EQ(kill(pty.hijo, caso.senal), 0);
         }
-        EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
+        EXPECT_TRUE(pty.SigueEsperando(pty.hijo, lecturas)) << pty.pantalla;
         ASSERT_TRUE(pty.AjustesDeEspera());
     }
 
@@ -257,27 +294,90 @@ TEST_P(TerminalHuerfano, UnaParadaQueNoDetieneNoCambiaNadaEnLaPausa)
 // after the other, never one inside another, so the wait ends on its key with the terminal as it was.
 TEST_F(Terminal, UnaRafagaDeParadasNoDejaElTerminalCambiado)
 {
-    Arrancar();
+    // The program ends in the middle of the burst. Leak checking at exit traces the process, which
+    // the burst's stops can hold for ever; every other run checks for leaks.
+    Arrancar([] {
+        const char* const opciones = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(opciones != nullptr ? opciones : "") + ":detect_leaks=0").c_str(), 1);
+    });
     LlegarALaPausa();
     ASSERT_TRUE(pty.AjustesDeEspera());
-    // The key comes in the middle of the burst, which a process of its own sends for a while.
+    // The key comes in the middle of the burst, which a process of its own sends until the program
+    // has ended; it says when the first thousand signals are sent.
+    int enMarcha[2];
+    ASSERT_EQ(pipe(enMarcha), 0);
     const pid_t rafaga = fork();
     ASSERT_GE(rafaga, 0);
     if (rafaga == 0) {
         const int senales[] = {SIGTSTP, SIGCONT, SIGTTIN, SIGTTOU};
-        const auto hasta = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-        for (unsigned vez = 0; std::chrono::steady_clock::now() < hasta; ++vez) {
-            if (kill(pty.hijo, senales[vez % 4]) != 0) {
+        for (unsigned vez = 0; vez < 1000000; ++vez) {
+            if (vez == 1000 && write(enMarcha[1], "1", 1) != 1) {
+                break;
+            }
+            if (kill(pty.hijo, senales[vez % 4]) != 0 || (vez % 64 == 0 && EstadoDe(pty.hijo) == 'Z')) {
                 break;
             }
         }
         _exit(0);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    close(enMarcha[1]);
+    char senal = 0;
+    EXPECT_EQ(read(enMarcha[0], &senal, 1), 1);
+    close(enMarcha[0]);
     pty.Teclear("x");
     ASSERT_EQ(waitpid(rafaga, nullptr, 0), rafaga);
     static_cast<void>(kill(pty.hijo, SIGCONT));
     ComprobarFinNormal();
+}
+
+// With standard input a terminal that is not its controlling one (the program in a session of its own,
+// as 'setsid' starts it), there is no job control to mind: the pause waits for its key as anywhere.
+TEST_F(Terminal, EnOtraSesionLaPausaEsperaUnaTecla)
+{
+    pty.Arrancar({"setsid", "-w", ALUMNOS_PROGRAMA});
+    LlegarALaPausa();
+    ASSERT_TRUE(pty.AjustesDeEspera());
+    EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
+
+    pty.Teclear("x");
+    ComprobarFinNormal();
+    EXPECT_EQ(pty.pantalla, PantallaCompleta());
+}
+
+// Continued after a stop, the pause shows its prompt again; where that write fails (the output, a
+// terminal of its own, has hung up), it is a failed write like any other: its line and status 1, once
+// the key ends the wait with the terminal as it was.
+TEST_F(Terminal, UnAvisoTrasContinuarQueNoSeEscribeEsUnaEscrituraFallida)
+{
+    Pseudoterminal salida;
+    const std::string errores = ::testing::TempDir() + "alumnos-errores-" + std::to_string(getpid());
+    Arrancar([&salida, &errores] {
+        dup2(salida.esclavo, STDOUT_FILENO);
+        close(salida.maestro);
+        dup2(open(errores.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+    });
+    pty.Teclear("Luis\rAna\rPedro\rAna\r");
+    ASSERT_TRUE(salida.Esperar(kAviso)) << salida.pantalla;
+    ASSERT_TRUE(pty.Esperar("Luis\r\nAna\r\nPedro\r\nAna\r\n")) << pty.pantalla;
+    ASSERT_TRUE(pty.AjustesDeEspera());
+    ASSERT_TRUE(pty.SigueEsperando(pty.hijo)) << pty.pantalla;
+    EXPECT_EQ(salida.pantalla, EnPantalla(Dialogo(false) + kAviso));
+
+    salida.Colgar();
+    // SIGSTOP is no stop a handler sees, so a continue is all the program knows of it.
+    ASSERT_EQ(kill(pty.hijo, SIGSTOP), 0);
+    ASSERT_TRUE(LlegaAlEstado(pty.hijo, 'T'));
+    ASSERT_EQ(kill(pty.hijo, SIGCONT), 0);
+    EXPECT_TRUE(pty.SigueEsperando(pty.hijo)) << pty.pantalla;
+
+    pty.Teclear("x");
+    const int estado = pty.Fin();
+    ASSERT_TRUE(WIFEXITED(estado)) << estado;
+    EXPECT_EQ(WEXITSTATUS(estado), 1);
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), pty.iniciales));
+    EXPECT_EQ(pty.pantalla, "Luis\r\nAna\r\nPedro\r\nAna\r\n");
+    EXPECT_EQ(Contenido(errores), "alumnos: no se pudo escribir en la salida estandar: Input/output error\n");
+    static_cast<void>(std::remove(errores.c_str()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, TerminalHuerfano,
@@ -295,10 +395,12 @@ const char kOrdenAFichero[] = "\"$PROGRAMA\" >\"$SALIDA\"";
 struct CasoShell {
     const char* nombre;
     std::vector<std::string> orden;
-    const char* detenido;         // what it writes when the job stops, up to the job's text
-    const char* trabajo;          // the job's text for kOrden
-    const char* trabajoAFichero;  // and for kOrdenAFichero
-    bool killContinua;            // its kill continues a stopped job, as well as sending SIGTERM
+    const char* detenido;           // what it writes when the job stops, up to the job's text
+    const char* trabajo;            // the job's text for kOrden
+    const char* trabajoAFichero;    // and for kOrdenAFichero
+    bool killContinua;              // its kill continues a stopped job, as well as sending SIGTERM
+    const char* enSegundoPlano;     // what its 'bg' writes, up to the job's text
+    const char* finDeSegundoPlano;  // and after it
 };
 
 CasoShell Bash()
@@ -308,7 +410,9 @@ CasoShell Bash()
             "\n[1]+  Stopped                 ",
             "\"$PROGRAMA\"",
             "\"$PROGRAMA\" > \"$SALIDA\"",
-            true};
+            true,
+            "[1]+ ",
+            " &"};
 }
 
 // dash puts no settings of its own back when a job stops, so there the program's are all there is.
@@ -319,7 +423,9 @@ CasoShell Dash()
             "[1] + Stopped                    ",
             "\"${PROGRAMA}\"",
             "\"${PROGRAMA}\" 1>\"${SALIDA}\"",
-            false};
+            false,
+            "[1] ",
+            ""};
 }
 
 class TerminalConShell : public Terminal, public ::testing::WithParamInterface<CasoShell> {
@@ -381,7 +487,7 @@ protected:
         esperado += "fg\n" + trabajo + "\n" + aviso;
         ASSERT_TRUE(pty.Esperar(EnPantalla(esperado).substr(pty.cursor))) << pty.pantalla;
         ASSERT_TRUE(pty.AjustesDeEspera());
-        EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
+        EXPECT_TRUE(pty.SigueEsperando(programa)) << pty.pantalla;
     }
 
     // A key ends the wait, and the shell tells the program's status 0; 'fin' is what the program shows
@@ -422,6 +528,24 @@ TEST_P(TerminalConShell, UnTrabajoDetenidoYMatadoTermina)
     }
     EXPECT_TRUE(LlegaAlEstado(programa, 0)) << "state " << EstadoDe(programa);
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+}
+
+// Continued in the background, the job leaves the terminal to the shell: no settings of its own, no
+// prompt under the shell's. Its read stops it again, and in front it waits as before.
+TEST_P(TerminalConShell, UnTrabajoSeguidoEnSegundoPlanoNoTocaElTerminal)
+{
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
+    ASSERT_NO_FATAL_FAILURE(Detener());
+    pty.Teclear("bg\r");
+    // The shell has continued it once it shows its prompt again.
+    esperado += std::string("bg\n") + GetParam().enSegundoPlano + trabajo + GetParam().finDeSegundoPlano + "\n$ ";
+    ASSERT_TRUE(pty.Esperar(EnPantalla(esperado).substr(pty.cursor))) << pty.pantalla;
+    ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
+    pty.LeerLoQueHay();
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+    ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
+    ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
 }
 
 // Back in the foreground the pause says again that it waits, on a line of its own, and waits as
@@ -484,6 +608,23 @@ TEST_P(TerminalConShellQueRestaura, UnTrabajoParadoConSigstopYReanudadoSigueEspe
     EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
     ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
     ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
+}
+
+// Stopped by SIGSTOP with the wait's settings in force, then the settings changed at the shell: a kill
+// that ends the job in the background leaves them as the person set them.
+TEST_P(TerminalConShellQueRestaura, LosAjustesCambiadosTrasUnSigstopQuedanAlMatarElTrabajo)
+{
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
+    ASSERT_EQ(kill(programa, SIGSTOP), 0);
+    ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
+    ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+    pty.Teclear("stty intr ^G\r");
+    ASSERT_TRUE(pty.Esperar("stty intr ^G\r\n$ ")) << pty.pantalla;
+    finales = pty.Ajustes();
+    ASSERT_EQ(finales.c_cc[VINTR], '\a');
+    pty.Teclear("kill %1\r");
+    EXPECT_TRUE(LlegaAlEstado(programa, 0)) << "state " << EstadoDe(programa);
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), finales));
 }
 
 const auto kNombreDelShell = [](const ::testing::TestParamInfo<CasoShell>& parametro) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -16,10 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -70,8 +74,135 @@ inline bool LlegaAlEstado(pid_t proceso, char estado, std::chrono::milliseconds 
         if (std::chrono::steady_clock::now() > hasta) {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+// How many read calls 'proceso' has made, those a signal cut short included (the kernel's syscr); -1
+// once it is gone.
+inline long long LecturasDe(pid_t proceso)
+{
+    std::ifstream io("/proc/" + std::to_string(proceso) + "/io");
+    std::string campo;
+    long long valor = -1;
+    while (io >> campo >> valor) {
+        if (campo == "syscr:") {
+            return valor;
+        }
+    }
+    return -1;
+}
+
+// Whether a process or thread (its folder in /proc) has no signal pending that it does not block: a
+// blocked one is not to be taken, as a shell's SIGCHLD while it waits for its job.
+inline bool SinSenalesPendientes(const std::string& ruta)
+{
+    std::ifstream status(ruta + "/status");
+    unsigned long long pendientes = 0;
+    unsigned long long bloqueadas = 0;
+    bool leido = false;
+    for (std::string linea; std::getline(status, linea);) {
+        if (linea.rfind("SigPnd:", 0) == 0 || linea.rfind("ShdPnd:", 0) == 0) {
+            pendientes |= std::stoull(linea.substr(7), nullptr, 16);
+        } else if (linea.rfind("SigBlk:", 0) == 0) {
+            bloqueadas = std::stoull(linea.substr(7), nullptr, 16);
+            leido = true;
+        }
+    }
+    return leido && (pendientes & ~bloqueadas) == 0;
+}
+
+// What descriptor 'descriptor' of the process at 'ruta' ('/proc/<pid>') refers to; empty if none.
+inline std::string DescriptorDe(const std::string& ruta, long long descriptor)
+{
+    char destino[256];
+    const ssize_t n = readlink((ruta + "/fd/" + std::to_string(descriptor)).c_str(), destino, sizeof destino);
+    return n > 0 ? std::string(destino, static_cast<std::size_t>(n)) : std::string();
+}
+
+// How a process that has a terminal open stands.
+struct Reposo {
+    bool dormido = false;  // every thread asleep, with no signal pending that it takes
+    bool leyendo = false;  // and one of them waits for input: on the terminal, or in a poll or select
+};
+
+// How the process at 'proceso' ('/proc/<pid>') stands on 'terminal', the name of the terminal.
+inline Reposo ReposoDe(const std::string& proceso, const std::string& terminal)
+{
+    Reposo reposo;
+    DIR* hilos = opendir((proceso + "/task").c_str());
+    if (hilos == nullptr) {
+        return reposo;
+    }
+    reposo.dormido = SinSenalesPendientes(proceso);
+    while (const dirent* entrada = readdir(hilos)) {
+        if (entrada->d_name[0] == '.') {
+            continue;
+        }
+        const std::string hilo = proceso + "/task/" + entrada->d_name;
+        std::ifstream stat(hilo + "/stat");
+        std::string linea;
+        std::getline(stat, linea);
+        const std::size_t fin = linea.rfind(") ");
+        if (fin == std::string::npos || fin + 2 >= linea.size() || linea[fin + 2] != 'S' ||
+            !SinSenalesPendientes(hilo)) {
+            reposo.dormido = false;
+            break;
+        }
+        // The call it sleeps in and its first argument. A read names the terminal's descriptor there
+        // (whatever number the process's instruction set gives the call); poll and select do not.
+        std::ifstream llamada(hilo + "/syscall");
+        long long numero = -1;
+        std::string primero;
+        if (llamada >> numero >> primero) {
+            const long long descriptor = std::strtoll(primero.c_str(), nullptr, 16);
+            const bool espera = numero == SYS_ppoll || numero == SYS_pselect6
+#ifdef SYS_poll
+                                || numero == SYS_poll
+#endif
+#ifdef SYS_select
+                                || numero == SYS_select
+#endif
+                ;
+            if (espera || (descriptor >= 0 && descriptor < 65536 && DescriptorDe(proceso, descriptor) == terminal)) {
+                reposo.leyendo = true;
+            }
+        }
+    }
+    closedir(hilos);
+    reposo.leyendo = reposo.leyendo && reposo.dormido;
+    return reposo;
+}
+
+// The processes other than this one that have 'terminal' open, as their folders in /proc.
+inline std::vector<std::string> ProcesosEn(const std::string& terminal)
+{
+    std::vector<std::string> procesos;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) {
+        return procesos;
+    }
+    const std::string propio = std::to_string(getpid());
+    while (const dirent* entrada = readdir(proc)) {
+        const std::string nombre = entrada->d_name;
+        if (nombre.find_first_not_of("0123456789") != std::string::npos || nombre == propio) {
+            continue;
+        }
+        const std::string ruta = "/proc/" + nombre;
+        DIR* descriptores = opendir((ruta + "/fd").c_str());
+        if (descriptores == nullptr) {
+            continue;
+        }
+        while (const dirent* descriptor = readdir(descriptores)) {
+            if (descriptor->d_name[0] != '.' && DescriptorDe(ruta, std::atoll(descriptor->d_name)) == terminal) {
+                procesos.push_back(ruta);
+                break;
+            }
+        }
+        closedir(descriptores);
+    }
+    closedir(proc);
+    return procesos;
 }
 
 class Pseudoterminal {
@@ -81,7 +212,11 @@ public:
     {
         if (openpty(&maestro, &esclavo, nullptr, nullptr, nullptr) != 0 || tcgetattr(esclavo, &iniciales) != 0) {
             ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+            return;
         }
+        nombre = ttyname(esclavo);
+        // Reading what is there never waits; a wait is a poll with its own limit.
+        fcntl(maestro, F_SETFL, fcntl(maestro, F_GETFL) | O_NONBLOCK);
     }
 
     ~Pseudoterminal()
@@ -147,17 +282,15 @@ public:
     // Adds to 'pantalla' what is shown within 'milisegundos'; false if nothing is.
     bool Leer(int milisegundos)
     {
-        pollfd pf{maestro, POLLIN, 0};
-        if (poll(&pf, 1, milisegundos) <= 0) {
-            return false;
+        return LeerUnaVez(milisegundos) > 0;
+    }
+
+    // Adds to 'pantalla' what the terminal has now, all of it: a read that finds nothing first takes in
+    // what is still on its way from the command's writes.
+    void LeerLoQueHay()
+    {
+        while (LeerUnaVez(0) > 0) {
         }
-        char bytes[4096];
-        const ssize_t n = read(maestro, bytes, sizeof bytes);
-        if (n <= 0) {
-            return false;
-        }
-        pantalla.append(bytes, static_cast<std::size_t>(n));
-        return true;
     }
 
     void Teclear(const std::string& teclas)
@@ -227,26 +360,79 @@ public:
         return tcgetpgrp(maestro);
     }
 
-    // Waits for the command's end and returns its wait status, -1 if it does not end.
-    int Fin()
+    // Waits for the command's end and returns its wait status, -1 if it does not end. Then reads all
+    // it wrote: until no process has the terminal open any more, which this one then opens again.
+    int Fin(std::chrono::milliseconds limite = std::chrono::seconds(20))
     {
+        const auto hasta = std::chrono::steady_clock::now() + limite;
         int estado = 0;
-        for (int i = 0; i < 200; ++i) {
-            const pid_t r = waitpid(hijo, &estado, WNOHANG);
-            if (r == hijo) {
-                terminado = true;
-                return estado;
+        while (waitpid(hijo, &estado, WNOHANG) != hijo) {
+            if (std::chrono::steady_clock::now() > hasta) {
+                ADD_FAILURE() << "the program did not end";
+                return -1;
             }
-            Leer(100);
+            // Read as it goes, so that a terminal full of output never holds it.
+            LeerUnaVez(10);
         }
-        ADD_FAILURE() << "the program did not end";
-        return -1;
+        terminado = true;
+        if (maestro < 0) {
+            return estado;
+        }
+        close(esclavo);
+        while (LeerUnaVez(100) >= 0) {
+            if (std::chrono::steady_clock::now() > hasta) {
+                ADD_FAILURE() << "the terminal is still open after the program ended";
+                break;
+            }
+        }
+        // Its settings and what was typed and not read stay with the terminal while this end is open.
+        esclavo = open(nombre.c_str(), O_RDWR | O_NOCTTY);
+        EXPECT_GE(esclavo, 0) << std::strerror(errno);
+        return estado;
     }
 
-    // Still running, having shown nothing more for 'milisegundos'.
-    bool SigueEsperando(int milisegundos = 300)
+    // Waits until the command surely waits for input: every process that has the terminal open sleeps
+    // with no signal pending that it takes, 'lector' (any of them, if 0) waits for input, having made a read call
+    // since it had made 'lecturas' (if not -1), and nothing typed is left unread. True if it does,
+    // the command has not ended and nothing more is shown.
+    bool SigueEsperando(pid_t lector = 0, long long lecturas = -1,
+                        std::chrono::milliseconds limite = std::chrono::seconds(10))
     {
-        return !Leer(milisegundos) && waitpid(hijo, nullptr, WNOHANG) == 0;
+        if (!EsperaEntrada(lector, lecturas, limite)) {
+            return false;
+        }
+        const std::size_t visto = pantalla.size();
+        LeerLoQueHay();
+        return pantalla.size() == visto && waitpid(hijo, nullptr, WNOHANG) == 0;
+    }
+
+    // Waits until 'lector' (any process on the terminal, if 0) waits for input again, having made a
+    // read call since it had made 'lecturas' (if not -1), and every process on the terminal sleeps with
+    // no signal pending that it takes; false if it does not within 'limite', or 'lector' ends.
+    bool EsperaEntrada(pid_t lector, long long lecturas = -1,
+                       std::chrono::milliseconds limite = std::chrono::seconds(10))
+    {
+        const std::string propio = lector > 0 ? "/proc/" + std::to_string(lector) : std::string();
+        const auto hasta = std::chrono::steady_clock::now() + limite;
+        for (;; std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+            if (std::chrono::steady_clock::now() > hasta || (lector > 0 && EstadoDe(lector) == 'Z') ||
+                (lector > 0 && EstadoDe(lector) == 0)) {
+                return false;
+            }
+            if (lecturas >= 0 && LecturasDe(lector) <= lecturas) {
+                continue;
+            }
+            bool quietos = Pendientes() == 0;
+            bool leyendo = false;
+            for (const std::string& proceso : ProcesosEn(nombre)) {
+                const Reposo reposo = ReposoDe(proceso, nombre);
+                quietos = quietos && reposo.dormido;
+                leyendo = leyendo || (reposo.leyendo && (lector <= 0 || proceso == propio));
+            }
+            if (quietos && leyendo) {
+                return true;
+            }
+        }
     }
 
     int maestro = -1;
@@ -256,6 +442,31 @@ public:
     bool terminado = false;
     std::string pantalla;  // everything shown so far
     std::size_t cursor = 0;
+    std::string nombre;  // the terminal's name, as its processes' descriptors show it
+
+private:
+    // Adds to 'pantalla' what is shown within 'milisegundos': the count of bytes, 0 if none, -1 once no
+    // process has the terminal open any more.
+    int LeerUnaVez(int milisegundos)
+    {
+        if (maestro < 0) {
+            return -1;
+        }
+        char bytes[4096];
+        ssize_t n = read(maestro, bytes, sizeof bytes);
+        if (n < 0 && errno == EAGAIN && milisegundos > 0) {
+            pollfd pf{maestro, POLLIN, 0};
+            if (poll(&pf, 1, milisegundos) <= 0) {
+                return 0;
+            }
+            n = read(maestro, bytes, sizeof bytes);
+        }
+        if (n > 0) {
+            pantalla.append(bytes, static_cast<std::size_t>(n));
+            return static_cast<int>(n);
+        }
+        return n < 0 && (errno == EAGAIN || errno == EINTR) ? 0 : -1;
+    }
 };
 
 #endif
