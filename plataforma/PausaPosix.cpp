@@ -161,7 +161,8 @@ bool Detener(int senal, bool aTodoElGrupo)
 int AvisarOtraVez()
 {
     errno = 0;
-    if (isatty(STDOUT_FILENO) == 0 || write(STDOUT_FILENO, kAviso, sizeof kAviso - 1) == static_cast<ssize_t>(sizeof kAviso - 1)) {
+    if (isatty(STDOUT_FILENO) == 0 ||
+        write(STDOUT_FILENO, kAviso, sizeof kAviso - 1) == static_cast<ssize_t>(sizeof kAviso - 1)) {
         return 0;
     }
     return errno != 0 ? errno : EIO;
@@ -184,7 +185,8 @@ Final Esperar()
         struct pollfd entrada {};
         entrada.fd = STDIN_FILENO;
         entrada.events = POLLIN;
-        const struct timespec enSeguida {};
+        const struct timespec enSeguida {
+        };
         const int listos = ppoll(&entrada, nuestro ? 1 : 0, nuestro ? nullptr : &enSeguida, &mascaraDeEspera);
         const int causaDeLaEspera = errno;
 

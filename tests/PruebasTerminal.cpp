@@ -200,9 +200,9 @@ TEST_P(TerminalTecla, UnaTeclaEsUnaSolaPulsacionYNoDejaBytesPendientes)
     for (std::size_t i = 0; i < caso.trozos.size(); ++i) {
         // Each piece is sent once the program has read the one before and waits again, as over a slow
         // link; one that has ended meanwhile gets the rest anyway, and leaves it to the shell.
-        const long long lecturas = LecturasDe(pty.hijo);
+        const long long dormidas = DormidasDe(pty.hijo);
         pty.Teclear(caso.trozos[i]);
-        static_cast<void>(pty.EsperaEntrada(pty.hijo, lecturas));
+        static_cast<void>(pty.EsperaEntrada(pty.hijo, dormidas));
         if (i == 0 && caso.senal != 0) {
             ASSERT_EQ(kill(pty.hijo, caso.senal), 0);
             static_cast<void>(pty.EsperaEntrada(pty.hijo));
@@ -274,14 +274,14 @@ TEST_P(TerminalHuerfano, UnaParadaQueNoDetieneNoCambiaNadaEnLaPausa)
     LlegarALaPausa();
     ASSERT_TRUE(pty.AjustesDeEspera());
     for (int vez = 0; vez < 2; ++vez) {
-        // Taken once the read it cut short has returned, and the program waits again.
-        const long long lecturas = LecturasDe(pty.hijo);
+        // Taken once the program has woken for it and waits again.
+        const long long dormidas = DormidasDe(pty.hijo);
         if (caso.teclas[0] != '\0') {
             pty.Teclear(caso.teclas);
         } else {
             ASSERT_EQ(kill(pty.hijo, caso.senal), 0);
         }
-        EXPECT_TRUE(pty.SigueEsperando(pty.hijo, lecturas)) << pty.pantalla;
+        EXPECT_TRUE(pty.SigueEsperando(pty.hijo, dormidas)) << pty.pantalla;
         ASSERT_TRUE(pty.AjustesDeEspera());
     }
 

@@ -78,16 +78,15 @@ inline bool LlegaAlEstado(pid_t proceso, char estado, std::chrono::milliseconds 
     }
 }
 
-// How many read calls 'proceso' has made, those a signal cut short included (the kernel's syscr); -1
-// once it is gone.
-inline long long LecturasDe(pid_t proceso)
+// How many times 'proceso' has gone to sleep of its own accord, as in a read or a poll that waits (the
+// kernel's voluntary context switches); -1 once it is gone. A process asleep in its wait adds to it only
+// once something has woken it and it waits again.
+inline long long DormidasDe(pid_t proceso)
 {
-    std::ifstream io("/proc/" + std::to_string(proceso) + "/io");
-    std::string campo;
-    long long valor = -1;
-    while (io >> campo >> valor) {
-        if (campo == "syscr:") {
-            return valor;
+    std::ifstream status("/proc/" + std::to_string(proceso) + "/status");
+    for (std::string linea; std::getline(status, linea);) {
+        if (linea.rfind("voluntary_ctxt_switches:", 0) == 0) {
+            return std::stoll(linea.substr(24));
         }
     }
     return -1;
@@ -392,13 +391,13 @@ public:
     }
 
     // Waits until the command surely waits for input: every process that has the terminal open sleeps
-    // with no signal pending that it takes, 'lector' (any of them, if 0) waits for input, having made a read call
-    // since it had made 'lecturas' (if not -1), and nothing typed is left unread. True if it does,
+    // with no signal pending that it takes, 'lector' (any of them, if 0) waits for input, having gone to sleep
+    // again since it had slept 'dormidas' times (if not -1), and nothing typed is left unread. True if it does,
     // the command has not ended and nothing more is shown.
-    bool SigueEsperando(pid_t lector = 0, long long lecturas = -1,
+    bool SigueEsperando(pid_t lector = 0, long long dormidas = -1,
                         std::chrono::milliseconds limite = std::chrono::seconds(10))
     {
-        if (!EsperaEntrada(lector, lecturas, limite)) {
+        if (!EsperaEntrada(lector, dormidas, limite)) {
             return false;
         }
         const std::size_t visto = pantalla.size();
@@ -406,10 +405,10 @@ public:
         return pantalla.size() == visto && waitpid(hijo, nullptr, WNOHANG) == 0;
     }
 
-    // Waits until 'lector' (any process on the terminal, if 0) waits for input again, having made a
-    // read call since it had made 'lecturas' (if not -1), and every process on the terminal sleeps with
+    // Waits until 'lector' (any process on the terminal, if 0) waits for input again, having gone to
+    // sleep again since it had slept 'dormidas' times (if not -1), and every process on the terminal sleeps with
     // no signal pending that it takes; false if it does not within 'limite', or 'lector' ends.
-    bool EsperaEntrada(pid_t lector, long long lecturas = -1,
+    bool EsperaEntrada(pid_t lector, long long dormidas = -1,
                        std::chrono::milliseconds limite = std::chrono::seconds(10))
     {
         const std::string propio = lector > 0 ? "/proc/" + std::to_string(lector) : std::string();
@@ -419,7 +418,7 @@ public:
                 (lector > 0 && EstadoDe(lector) == 0)) {
                 return false;
             }
-            if (lecturas >= 0 && LecturasDe(lector) <= lecturas) {
+            if (dormidas >= 0 && DormidasDe(lector) <= dormidas) {
                 continue;
             }
             bool quietos = Pendientes() == 0;
