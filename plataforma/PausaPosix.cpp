@@ -1,7 +1,7 @@
 // There is no "pause" command here, so this does in-process what it does on the Windows console:
 // show the prompt, wait for one key without echo or Enter, end the line. No child process, no shell.
-// The signals it handles are held back but inside its one wait; their handlers only note that they
-// came, and the code after the wait acts on them.
+// Signals are held back but inside its one wait; their handlers only note that they came, and the
+// code after the wait acts on them.
 #include "Pausa.h"
 
 #include <cerrno>
@@ -32,11 +32,12 @@ const int kSenalesDeFin[] = {
     SIGPWR,
 #endif
 };
-// Signals that stop the job: Ctrl+Z, and reading or setting the terminal from the background.
-const int kSenalesDeParo[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+// Signals that stop the job (Ctrl+Z, and reading or setting the terminal from the background), and the
+// one that continues it.
+const int kSenalesDeTrabajo[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
 
-// All the handlers write: for each signal, when it last came (a count of arrivals; 0, not since the
-// wait last acted on it).
+// All that the handlers write: for each signal, when it last came (a count of arrivals; 0, not since
+// the wait last acted on it).
 volatile std::sig_atomic_t llegadas[NSIG];
 volatile std::sig_atomic_t ultimaLlegada = 0;
 
@@ -47,13 +48,14 @@ void Anotar(int senal)
 }
 
 struct sigaction accionesPrevias[NSIG];
-sigset_t manejadas;        // the signals the pause handles, held back but inside the wait
 sigset_t mascaraPrevia;    // the signal mask the pause found
 sigset_t mascaraDeEspera;  // that mask with every handled signal let in, SIGCONT included
 struct termios ajustesOriginales;
-bool ajustesPuestos = false;  // the wait's settings are in force
+bool ajustesPuestos = false;    // the wait's settings are in force
+bool salidaEnTerminal = false;  // the output goes where the shell writes its job lines
+int avisoFallido = 0;           // the errno of a prompt shown again that could not be written
 
-// Calls 'funcion' with each signal the pause handles.
+// Calls 'funcion' with each signal the pause handles (or leaves ignored, as the caller set it).
 template <typename Funcion> void ParaCadaSenal(Funcion funcion)
 {
     for (const int senal : kSenalesDeFin) {
@@ -62,35 +64,31 @@ template <typename Funcion> void ParaCadaSenal(Funcion funcion)
     for (int senal = SIGRTMIN; senal <= SIGRTMAX; ++senal) {
         funcion(senal);
     }
-    for (const int senal : kSenalesDeParo) {
+    for (const int senal : kSenalesDeTrabajo) {
         funcion(senal);
     }
-    funcion(SIGCONT);
 }
 
 void Instalar(int senal, void (*manejador)(int))
 {
     struct sigaction accion {};
     accion.sa_handler = manejador;
-    accion.sa_mask = manejadas;
+    sigfillset(&accion.sa_mask);
     sigaction(senal, &accion, nullptr);
 }
 
 // A signal the caller chose to ignore stays ignored, as at every other point of the run; a job is
-// continued whatever SIGCONT's action is, so that one is always handled.
+// continued whatever SIGCONT's action is, so that one is always handled. Every signal is held back
+// first, so that none comes between two steps of the code that acts.
 void InstalarManejadores()
 {
-    sigemptyset(&manejadas);
+    sigset_t todas;
+    sigfillset(&todas);
+    sigprocmask(SIG_BLOCK, &todas, &mascaraPrevia);
+    mascaraDeEspera = mascaraPrevia;
     ParaCadaSenal([](int senal) {
         sigaction(senal, nullptr, &accionesPrevias[senal]);
         if (accionesPrevias[senal].sa_handler != SIG_IGN || senal == SIGCONT) {
-            sigaddset(&manejadas, senal);
-        }
-    });
-    sigprocmask(SIG_BLOCK, &manejadas, &mascaraPrevia);
-    mascaraDeEspera = mascaraPrevia;
-    ParaCadaSenal([](int senal) {
-        if (sigismember(&manejadas, senal) == 1) {
             sigdelset(&mascaraDeEspera, senal);
             Instalar(senal, Anotar);
         }
@@ -105,7 +103,7 @@ bool TerminalNuestro()
     return primerPlano < 0 || primerPlano == getpgrp();
 }
 
-// Takes the wait's settings; false if they could not be taken.
+// Takes the wait's settings; false if they are not in force.
 bool TomarEspera()
 {
     struct termios ahora {};
@@ -124,9 +122,7 @@ bool TomarEspera()
     espera.c_iflag &= ~static_cast<tcflag_t>(IXON);
     espera.c_cc[VMIN] = 1;
     espera.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &espera) == 0) {
-        ajustesPuestos = true;
-    }
+    ajustesPuestos = tcsetattr(STDIN_FILENO, TCSANOW, &espera) == 0 || ajustesPuestos;
     return ajustesPuestos;
 }
 
@@ -138,50 +134,54 @@ void RestaurarTerminal()
     ajustesPuestos = false;
 }
 
-// Takes a stop as the system would have: the terminal put back first, for the shell to find it as it
-// was, then the signal's own action, sent to the job ('aTodoElGrupo') or to us. Returns whether we were
-// stopped and continued, SIGCONT being then pending.
-bool Detener(int senal, bool aTodoElGrupo)
+// Holds back or lets in ('como', SIG_BLOCK or SIG_UNBLOCK) the one signal 'senal'.
+void CambiarMascara(int como, int senal)
 {
-    RestaurarTerminal();
-    Instalar(senal, SIG_DFL);
-    static_cast<void>(aTodoElGrupo ? kill(0, senal) : raise(senal));
     sigset_t sola;
     sigemptyset(&sola);
     sigaddset(&sola, senal);
-    sigprocmask(SIG_UNBLOCK, &sola, nullptr);
-    sigprocmask(SIG_BLOCK, &sola, nullptr);
+    sigprocmask(como, &sola, nullptr);
+}
+
+// Takes a stop as the system would have: the terminal put back first, for the shell to find it as it
+// was, then the signal's own action, on the whole job ('alTrabajo') or on us. Returns whether we were
+// stopped and continued, SIGCONT being then pending.
+bool Detener(int senal, bool alTrabajo)
+{
+    RestaurarTerminal();
+    Instalar(senal, SIG_DFL);
+    static_cast<void>(alTrabajo ? kill(0, senal) : raise(senal));
+    CambiarMascara(SIG_UNBLOCK, senal);
+    CambiarMascara(SIG_BLOCK, senal);
     Instalar(senal, Anotar);
     sigset_t pendientes;
     return sigpending(&pendientes) == 0 && sigismember(&pendientes, SIGCONT) == 1;
 }
 
-// Writes the prompt again, where the shell has written its job lines; the errno of a write that
-// failed, or 0. A short write sets no errno: it is still a write that did not happen.
-int AvisarOtraVez()
+// Writes the prompt again, where the shell has written its job lines. A write that fails is reported
+// once the wait is over; a short one sets no errno, and is still a write that did not happen.
+void AvisarOtraVez()
 {
     errno = 0;
-    if (isatty(STDOUT_FILENO) == 0 ||
-        write(STDOUT_FILENO, kAviso, sizeof kAviso - 1) == static_cast<ssize_t>(sizeof kAviso - 1)) {
-        return 0;
+    if (salidaEnTerminal &&
+        write(STDOUT_FILENO, kAviso, sizeof kAviso - 1) != static_cast<ssize_t>(sizeof kAviso - 1)) {
+        avisoFallido = errno != 0 ? errno : EIO;
     }
-    return errno != 0 ? errno : EIO;
 }
 
-// How the wait ended: by a key, by the signal 'senal' that is to end the process, or by a failed read
-// or write of 'flujo' for the reason 'causa'.
+// How the wait ended: by a key, by a failed read for the reason 'causa', or by the signal 'senal' that
+// is to end the process.
 struct Final {
-    int senal = 0;
-    std::ios* flujo = nullptr;
     int causa = 0;
+    int senal = 0;
 };
 
-// The one wait and what it acts on, until a key or the end.
+// The one wait, and what it acts on, until a key or the end.
 Final Esperar()
 {
     for (;;) {
-        const bool nuestro = TerminalNuestro();
         // From the background no key is read: the wait only lets in the signals already there.
+        const bool nuestro = TerminalNuestro();
         struct pollfd entrada {};
         entrada.fd = STDIN_FILENO;
         entrada.events = POLLIN;
@@ -190,75 +190,58 @@ Final Esperar()
         const int listos = ppoll(&entrada, nuestro ? 1 : 0, nuestro ? nullptr : &enSeguida, &mascaraDeEspera);
         const int causaDeLaEspera = errno;
 
-        // What came, taken in plain code. An ending signal first: bash's kill sends a stopped job
-        // SIGTERM and SIGCONT together. A stop undone by a continue after it is no stop, as for the system.
+        // What came. An ending signal first: bash's kill sends a stopped job SIGTERM and SIGCONT
+        // together. Of stops and continues, the last to come decides, as for the system.
         int fin = 0;
-        int paro = 0;
-        std::sig_atomic_t cuandoParo = 0;
-        std::sig_atomic_t cuandoContinuo = 0;
+        int ultima = 0;
+        std::sig_atomic_t cuandoUltima = 0;
         for (int senal = 1; senal < NSIG; ++senal) {
             const std::sig_atomic_t cuando = llegadas[senal];
             llegadas[senal] = 0;
-            if (cuando == 0) {
-                continue;
-            }
-            if (senal == SIGCONT) {
-                cuandoContinuo = cuando;
-            } else if (senal == SIGTSTP || senal == SIGTTIN || senal == SIGTTOU) {
-                paro = cuando > cuandoParo ? senal : paro;
-                cuandoParo = cuando > cuandoParo ? cuando : cuandoParo;
-            } else if (fin == 0) {
+            const bool deTrabajo = senal == SIGTSTP || senal == SIGTTIN || senal == SIGTTOU || senal == SIGCONT;
+            if (cuando != 0 && !deTrabajo && fin == 0) {
                 fin = senal;
+            } else if (cuando > cuandoUltima && deTrabajo) {
+                ultima = senal;
+                cuandoUltima = cuando;
             }
         }
         ultimaLlegada = 0;
         if (fin != 0) {
-            return {fin};
+            return {0, fin};
         }
-        if (cuandoParo > cuandoContinuo) {
-            // Where the stop stops nothing, as for an orphaned job, the wait just goes on.
-            Detener(paro, false);
-            if (TerminalNuestro()) {
-                TomarEspera();
-            }
-            continue;
-        }
-        if (cuandoContinuo != 0) {
+        if (ultima == SIGCONT) {
             // Back in front after a stop, SIGSTOP's too: the shell has written its lines meanwhile.
             if (TerminalNuestro()) {
                 TomarEspera();
-                const int causa = AvisarOtraVez();
-                if (causa != 0) {
-                    return {0, &std::cout, causa};
-                }
+                AvisarOtraVez();
             }
-            continue;
-        }
-
-        if (!nuestro) {
+        } else if (ultima != 0) {
+            // Where the stop stops nothing, as for an orphaned job, the wait just goes on.
+            Detener(ultima, false);
+            if (TerminalNuestro()) {
+                TomarEspera();
+            }
+        } else if (!nuestro) {
             // A read from the background would stop the job by SIGTTIN, and fail where that stops
             // nothing: SIGTTIN ignored, or an orphaned job.
-            if (sigismember(&manejadas, SIGTTIN) == 1 && Detener(SIGTTIN, true)) {
-                continue;
+            if (accionesPrevias[SIGTTIN].sa_handler == SIG_IGN || !Detener(SIGTTIN, true)) {
+                return {EIO};
             }
-            return {0, &std::cin, EIO};
-        }
-        if (listos < 0) {
-            if (causaDeLaEspera == EINTR) {
-                continue;
+        } else if (listos < 0 && causaDeLaEspera != EINTR) {
+            return {causaDeLaEspera};
+        } else if (listos > 0) {
+            switch (LeerTecla()) {
+            case Lectura::Tecla:
+                return {};
+            case Lectura::Nada:
+                break;
+            case Lectura::Fin:
+                // With VMIN at 1 a terminal read returns nothing only when the terminal has hung up.
+                return {EIO};
+            case Lectura::Fallo:
+                return {errno};
             }
-            return {0, &std::cin, causaDeLaEspera};
-        }
-        switch (LeerTecla()) {
-        case Lectura::Tecla:
-            return {};
-        case Lectura::Nada:
-            continue;
-        case Lectura::Fin:
-            // With VMIN at 1 a terminal read returns nothing only when the terminal has hung up.
-            return {0, &std::cin, EIO};
-        case Lectura::Fallo:
-            return {0, &std::cin, errno};
         }
     }
 }
@@ -271,29 +254,23 @@ void Pausar()
 
     // Without a person at the keyboard there is no key to wait for, and input is not ours to consume.
     if (isatty(STDIN_FILENO) != 0) {
+        salidaEnTerminal = isatty(STDOUT_FILENO) != 0;
         InstalarManejadores();
         // From the background the settings are left alone: the job takes them once continued in front.
         const Final final = !TerminalNuestro() || TomarEspera() ? Esperar() : Final{};
         // Signals still held back take their own course once the terminal and their actions are back.
         RestaurarTerminal();
-        ParaCadaSenal([](int senal) {
-            if (sigismember(&manejadas, senal) == 1) {
-                sigaction(senal, &accionesPrevias[senal], nullptr);
-            }
-        });
+        ParaCadaSenal([](int senal) { sigaction(senal, &accionesPrevias[senal], nullptr); });
         sigprocmask(SIG_SETMASK, &mascaraPrevia, nullptr);
         if (final.senal != 0) {
-            sigset_t sola;
-            sigemptyset(&sola);
-            sigaddset(&sola, final.senal);
-            sigprocmask(SIG_UNBLOCK, &sola, nullptr);
+            CambiarMascara(SIG_UNBLOCK, final.senal);
             static_cast<void>(raise(final.senal));
         }
         // A failed write or read is reported as anywhere else: the exception that marking the stream
         // bad throws ends the run there.
-        if (final.flujo != nullptr) {
-            errno = final.causa;
-            final.flujo->setstate(std::ios::badbit);
+        if (avisoFallido != 0 || final.causa != 0) {
+            errno = avisoFallido != 0 ? avisoFallido : final.causa;
+            (avisoFallido != 0 ? static_cast<std::ios&>(std::cout) : std::cin).setstate(std::ios::badbit);
         }
     }
 
