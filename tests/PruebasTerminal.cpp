@@ -150,10 +150,18 @@ std::string Contenido(const std::string& ruta)
     return std::string((std::istreambuf_iterator<char>(fichero)), std::istreambuf_iterator<char>());
 }
 
+// Where the pause is when its terminal hangs up.
+struct CasoColgar {
+    const char* descripcion;
+    bool detenido;  // stopped by SIGSTOP: the hang-up continues it, and its next read finds nothing
+};
+
+class TerminalQueCuelga : public Terminal, public ::testing::WithParamInterface<CasoColgar> {};
+
 // A terminal that hangs up during the pause, with SIGHUP ignored (under nohup), fails the pause's read:
-// that is a failed read like any other, with its line on standard error and status 1. The output goes
-// to files, which the hang-up leaves as they were.
-TEST_F(Terminal, UnTerminalQueCuelgaEnLaPausaEsUnaLecturaFallida)
+// that is a failed read like any other, with its line on standard error and status 1, never a key. The
+// output goes to files, which the hang-up leaves as they were.
+TEST_P(TerminalQueCuelga, UnTerminalQueCuelgaEnLaPausaEsUnaLecturaFallida)
 {
     const std::string base = ::testing::TempDir() + "alumnos-" + std::to_string(getpid());
     const std::string salida = base + ".salida";
@@ -168,6 +176,10 @@ TEST_F(Terminal, UnTerminalQueCuelgaEnLaPausaEsUnaLecturaFallida)
     ASSERT_TRUE(pty.Esperar("Luis\r\nAna\r\nPedro\r\nAna\r\n")) << pty.pantalla;
     EXPECT_TRUE(pty.SigueEsperando(pty.hijo)) << pty.pantalla;
     EXPECT_EQ(pty.pantalla, "Luis\r\nAna\r\nPedro\r\nAna\r\n");
+    if (GetParam().detenido) {
+        ASSERT_EQ(kill(pty.hijo, SIGSTOP), 0);
+        ASSERT_TRUE(LlegaAlEstado(pty.hijo, 'T'));
+    }
 
     pty.Colgar();
     const int estado = pty.Fin();
@@ -178,6 +190,10 @@ TEST_F(Terminal, UnTerminalQueCuelgaEnLaPausaEsUnaLecturaFallida)
     static_cast<void>(std::remove(salida.c_str()));
     static_cast<void>(std::remove(errores.c_str()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Casos, TerminalQueCuelga,
+                         ::testing::Values(CasoColgar{"Esperando", false}, CasoColgar{"ParadoConSigstop", true}),
+                         NombreDelCaso<CasoColgar>);
 
 // One key press as it reaches the terminal, in one or more writes.
 struct CasoTecla {
@@ -401,6 +417,7 @@ struct CasoShell {
     bool killContinua;              // its kill continues a stopped job, as well as sending SIGTERM
     const char* enSegundoPlano;     // what its 'bg' writes, up to the job's text
     const char* finDeSegundoPlano;  // and after it
+    bool sigcontBloqueado = false;  // started with SIGCONT blocked, which bash leaves so for its jobs
 };
 
 CasoShell Bash()
@@ -428,6 +445,15 @@ CasoShell Dash()
             ""};
 }
 
+// A parent may start the program with SIGCONT blocked; the pause lets it in at its wait all the same.
+CasoShell BashConSigcontBloqueado()
+{
+    CasoShell caso = Bash();
+    caso.nombre = "bashConSigcontBloqueado";
+    caso.sigcontBloqueado = true;
+    return caso;
+}
+
 class TerminalConShell : public Terminal, public ::testing::WithParamInterface<CasoShell> {
 protected:
     void SetUp() override
@@ -442,7 +468,12 @@ protected:
                                        std::string("PROGRAMA=") + ALUMNOS_PROGRAMA,
                                        "SALIDA=" + salida};
         orden.insert(orden.end(), GetParam().orden.begin(), GetParam().orden.end());
-        pty.Arrancar(orden);
+        pty.Arrancar(orden, [bloquear = GetParam().sigcontBloqueado] {
+            sigset_t continuar;
+            sigemptyset(&continuar);
+            sigaddset(&continuar, SIGCONT);
+            sigprocmask(bloquear ? SIG_BLOCK : SIG_UNBLOCK, &continuar, nullptr);
+        });
         ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
         antes = pty.Ajustes();
         finales = antes;
@@ -537,11 +568,15 @@ TEST_P(TerminalConShell, UnTrabajoSeguidoEnSegundoPlanoNoTocaElTerminal)
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
     ASSERT_NO_FATAL_FAILURE(Detener());
     pty.Teclear("bg\r");
-    // The shell has continued it once it shows its prompt again.
-    esperado += std::string("bg\n") + GetParam().enSegundoPlano + trabajo + GetParam().finDeSegundoPlano + "\n$ ";
+    // The shell has continued it once it shows its prompt again. The job's read stops it at once, and
+    // the shell tells so before that prompt or at a later one, as the stop comes before or after it.
+    esperado += std::string("bg\n") + GetParam().enSegundoPlano + trabajo + GetParam().finDeSegundoPlano + "\n";
     ASSERT_TRUE(pty.Esperar(EnPantalla(esperado).substr(pty.cursor))) << pty.pantalla;
     ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
+    ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
     pty.LeerLoQueHay();
+    const std::string avisado = esperado + GetParam().detenido + trabajo + "\n$ ";
+    esperado = pty.pantalla == EnPantalla(avisado) ? avisado : esperado + "$ ";
     EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
     ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
@@ -627,10 +662,43 @@ TEST_P(TerminalConShellQueRestaura, LosAjustesCambiadosTrasUnSigstopQuedanAlMata
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), finales));
 }
 
+// A job stopped at the pause whose terminal then goes away, its window closed, is continued by the
+// system with a hang-up. With SIGHUP ignored, as under 'trap "" HUP', the pause's read then finds
+// nothing: that is a failed read, never a key. (bash ends its jobs itself as it hangs up.)
+class TerminalConShellQueDejaSusTrabajos : public TerminalConShell {};
+
+TEST_P(TerminalConShellQueDejaSusTrabajos, UnTrabajoDetenidoCuyoTerminalCuelgaEsUnaLecturaFallida)
+{
+    const std::string errores = salida + ".errores";
+    const std::string estado = salida + ".estado";
+    pty.Teclear(
+        "sh -c 'trap \"\" HUP; \"$PROGRAMA\" >\"$SALIDA\" 2>\"$SALIDA.errores\"; echo $? >\"$SALIDA.estado\"'\r");
+    pty.Teclear("Luis\rAna\rPedro\rAna\r");
+    ASSERT_TRUE(pty.AjustesDeEspera());
+    programa = pty.PrimerPlano();
+    pty.Teclear("\x1a");
+    ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
+    ASSERT_TRUE(pty.Esperar("Stopped")) << pty.pantalla;
+    ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+
+    pty.Colgar();
+    static_cast<void>(pty.Fin());
+    // The shell that ran the program writes its status once it has ended.
+    EXPECT_TRUE(LlegaAlEstado(programa, 0)) << "state " << EstadoDe(programa);
+    EXPECT_EQ(Contenido(estado), "1\n");
+    EXPECT_EQ(Contenido(salida), Dialogo(false) + kAviso);
+    EXPECT_EQ(Contenido(errores), "alumnos: no se pudo leer la entrada estandar: Input/output error\n");
+    static_cast<void>(std::remove(errores.c_str()));
+    static_cast<void>(std::remove(estado.c_str()));
+}
+
 const auto kNombreDelShell = [](const ::testing::TestParamInfo<CasoShell>& parametro) {
     return std::string(parametro.param.nombre);
 };
-INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShell, ::testing::Values(Bash(), Dash()), kNombreDelShell);
-INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueRestaura, ::testing::Values(Bash()), kNombreDelShell);
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShell, ::testing::Values(Bash(), Dash(), BashConSigcontBloqueado()),
+                         kNombreDelShell);
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueDejaSusTrabajos, ::testing::Values(Dash()), kNombreDelShell);
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueRestaura, ::testing::Values(Bash(), BashConSigcontBloqueado()),
+                         kNombreDelShell);
 
 }  // namespace
