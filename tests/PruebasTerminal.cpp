@@ -417,6 +417,7 @@ struct CasoShell {
     bool killContinua;              // its kill continues a stopped job, as well as sending SIGTERM
     const char* enSegundoPlano;     // what its 'bg' writes, up to the job's text
     const char* finDeSegundoPlano;  // and after it
+    const char* paradoAlLeer;       // what it writes when the job stops at a read, up to the job's text
     bool sigcontBloqueado = false;  // started with SIGCONT blocked, which bash leaves so for its jobs
 };
 
@@ -429,7 +430,8 @@ CasoShell Bash()
             "\"$PROGRAMA\" > \"$SALIDA\"",
             true,
             "[1]+ ",
-            " &"};
+            " &",
+            "\n[1]+  Stopped                 "};
 }
 
 // dash puts no settings of its own back when a job stops, so there the program's are all there is.
@@ -442,7 +444,8 @@ CasoShell Dash()
             "\"${PROGRAMA}\" 1>\"${SALIDA}\"",
             false,
             "[1] ",
-            ""};
+            "",
+            "[1] + Stopped (tty input)        "};
 }
 
 // A parent may start the program with SIGCONT blocked; the pause lets it in at its wait all the same.
@@ -568,15 +571,16 @@ TEST_P(TerminalConShell, UnTrabajoSeguidoEnSegundoPlanoNoTocaElTerminal)
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
     ASSERT_NO_FATAL_FAILURE(Detener());
     pty.Teclear("bg\r");
-    // The shell has continued it once it shows its prompt again. The job's read stops it at once, and
-    // the shell tells so before that prompt or at a later one, as the stop comes before or after it.
     esperado += std::string("bg\n") + GetParam().enSegundoPlano + trabajo + GetParam().finDeSegundoPlano + "\n";
-    ASSERT_TRUE(pty.Esperar(EnPantalla(esperado).substr(pty.cursor))) << pty.pantalla;
-    ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
     ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+    ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
     pty.LeerLoQueHay();
-    const std::string avisado = esperado + GetParam().detenido + trabajo + "\n$ ";
-    esperado = pty.pantalla == EnPantalla(avisado) ? avisado : esperado + "$ ";
+    // The shell tells of the new stop before its prompt if it has learnt of it by then, else later.
+    const std::string avisada = esperado + GetParam().paradoAlLeer + trabajo + "\n$ ";
+    esperado += "$ ";
+    if (pty.pantalla == EnPantalla(avisada)) {
+        esperado = avisada;
+    }
     EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
     ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));

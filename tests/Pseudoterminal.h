@@ -193,7 +193,8 @@ inline std::vector<std::string> ProcesosEn(const std::string& terminal)
             continue;
         }
         while (const dirent* descriptor = readdir(descriptores)) {
-            if (descriptor->d_name[0] != '.' && DescriptorDe(ruta, std::atoll(descriptor->d_name)) == terminal) {
+            if (descriptor->d_name[0] != '.' &&
+                DescriptorDe(ruta, std::strtoll(descriptor->d_name, nullptr, 10)) == terminal) {
                 procesos.push_back(ruta);
                 break;
             }
@@ -390,10 +391,8 @@ public:
         return estado;
     }
 
-    // Waits until the command surely waits for input: every process that has the terminal open sleeps
-    // with no signal pending that it takes, 'lector' (any of them, if 0) waits for input, having gone to sleep
-    // again since it had slept 'dormidas' times (if not -1), and nothing typed is left unread. True if it does,
-    // the command has not ended and nothing more is shown.
+    // Waits until the command surely waits for input (see EsperaEntrada) with nothing typed left
+    // unread; true if it does, it has not ended, and nothing more is shown.
     bool SigueEsperando(pid_t lector = 0, long long dormidas = -1,
                         std::chrono::milliseconds limite = std::chrono::seconds(10))
     {
@@ -405,9 +404,9 @@ public:
         return pantalla.size() == visto && waitpid(hijo, nullptr, WNOHANG) == 0;
     }
 
-    // Waits until 'lector' (any process on the terminal, if 0) waits for input again, having gone to
-    // sleep again since it had slept 'dormidas' times (if not -1), and every process on the terminal sleeps with
-    // no signal pending that it takes; false if it does not within 'limite', or 'lector' ends.
+    // Waits until 'lector' sleeps waiting for input, with no signal pending that it takes, having gone
+    // to sleep again since it had slept 'dormidas' times (if not -1); with 'lector' 0, until every process
+    // on the terminal sleeps so and one of them waits for input. False if not within 'limite', or 'lector' ends.
     bool EsperaEntrada(pid_t lector, long long dormidas = -1,
                        std::chrono::milliseconds limite = std::chrono::seconds(10))
     {
@@ -423,7 +422,8 @@ public:
             }
             bool quietos = Pendientes() == 0;
             bool leyendo = false;
-            for (const std::string& proceso : ProcesosEn(nombre)) {
+            // Looking at one process is quick, which a piece of a key sent next needs.
+            for (const std::string& proceso : lector > 0 ? std::vector<std::string>{propio} : ProcesosEn(nombre)) {
                 const Reposo reposo = ReposoDe(proceso, nombre);
                 quietos = quietos && reposo.dormido;
                 leyendo = leyendo || (reposo.leyendo && (lector <= 0 || proceso == propio));

@@ -60,6 +60,8 @@ paso "instalar" bash tests/instalar.sh
 paso "default" cmake --workflow --preset default
 paso "sin-gtest" bash tests/sin-gtest.sh
 paso "windows-x86" cmake --workflow --preset windows-x86
+# The terminal tests again, with every processor but one kept busy.
+paso "estres" bash tests/estres.sh
 paso "sanitizadores" cmake --workflow --preset sanitizadores
 paso "memcheck" cmake --workflow --preset memcheck
 paso "fuzz" cmake --workflow --preset fuzz
