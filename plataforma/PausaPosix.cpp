@@ -231,16 +231,10 @@ Final Esperar()
         } else if (listos < 0 && causaDeLaEspera != EINTR) {
             return {causaDeLaEspera};
         } else if (listos > 0) {
-            switch (LeerTecla()) {
-            case Lectura::Tecla:
-                return {};
-            case Lectura::Nada:
-                break;
-            case Lectura::Fin:
-                // With VMIN at 1 a terminal read returns nothing only when the terminal has hung up.
-                return {EIO};
-            case Lectura::Fallo:
-                return {errno};
+            // With VMIN at 1 a terminal read returns nothing only when the terminal has hung up.
+            const Lectura lectura = LeerTecla();
+            if (lectura != Lectura::Nada) {
+                return {lectura == Lectura::Tecla ? 0 : lectura == Lectura::Fin ? EIO : errno};
             }
         }
     }

@@ -214,7 +214,10 @@ public:
             ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
             return;
         }
-        nombre = ttyname(esclavo);
+        char ruta[256] = {};
+        if (ttyname_r(esclavo, ruta, sizeof ruta) == 0) {
+            nombre = ruta;
+        }
         // Reading what is there never waits; a wait is a poll with its own limit.
         fcntl(maestro, F_SETFL, fcntl(maestro, F_GETFL) | O_NONBLOCK);
     }
