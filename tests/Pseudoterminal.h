@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -17,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -129,16 +129,14 @@ struct Reposo {
 inline Reposo ReposoDe(const std::string& proceso, const std::string& terminal)
 {
     Reposo reposo;
-    DIR* hilos = opendir((proceso + "/task").c_str());
-    if (hilos == nullptr) {
+    std::error_code error;
+    std::filesystem::directory_iterator hilos(proceso + "/task", error);
+    if (error) {
         return reposo;
     }
     reposo.dormido = SinSenalesPendientes(proceso);
-    while (const dirent* entrada = readdir(hilos)) {
-        if (entrada->d_name[0] == '.') {
-            continue;
-        }
-        const std::string hilo = proceso + "/task/" + entrada->d_name;
+    for (const auto& entrada : hilos) {
+        const std::string hilo = entrada.path().string();
         std::ifstream stat(hilo + "/stat");
         std::string linea;
         std::getline(stat, linea);
@@ -168,7 +166,6 @@ inline Reposo ReposoDe(const std::string& proceso, const std::string& terminal)
             }
         }
     }
-    closedir(hilos);
     reposo.leyendo = reposo.leyendo && reposo.dormido;
     return reposo;
 }
@@ -177,31 +174,22 @@ inline Reposo ReposoDe(const std::string& proceso, const std::string& terminal)
 inline std::vector<std::string> ProcesosEn(const std::string& terminal)
 {
     std::vector<std::string> procesos;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr) {
-        return procesos;
-    }
+    std::error_code error;
     const std::string propio = std::to_string(getpid());
-    while (const dirent* entrada = readdir(proc)) {
-        const std::string nombre = entrada->d_name;
+    for (const auto& entrada : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string nombre = entrada.path().filename().string();
         if (nombre.find_first_not_of("0123456789") != std::string::npos || nombre == propio) {
             continue;
         }
         const std::string ruta = "/proc/" + nombre;
-        DIR* descriptores = opendir((ruta + "/fd").c_str());
-        if (descriptores == nullptr) {
-            continue;
+        std::error_code sinAcceso;
+        const std::filesystem::directory_iterator descriptores(ruta + "/fd", sinAcceso);
+        if (std::any_of(begin(descriptores), end(descriptores), [&ruta, &terminal](const auto& descriptor) {
+                return DescriptorDe(ruta, std::strtoll(descriptor.path().filename().c_str(), nullptr, 10)) == terminal;
+            })) {
+            procesos.push_back(ruta);
         }
-        while (const dirent* descriptor = readdir(descriptores)) {
-            if (descriptor->d_name[0] != '.' &&
-                DescriptorDe(ruta, std::strtoll(descriptor->d_name, nullptr, 10)) == terminal) {
-                procesos.push_back(ruta);
-                break;
-            }
-        }
-        closedir(descriptores);
     }
-    closedir(proc);
     return procesos;
 }
 
@@ -214,10 +202,9 @@ public:
             ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
             return;
         }
-        char ruta[256] = {};
-        if (ttyname_r(esclavo, ruta, sizeof ruta) == 0) {
-            nombre = ruta;
-        }
+        char ruta[256] = "";
+        EXPECT_EQ(ttyname_r(esclavo, ruta, sizeof ruta), 0);
+        nombre = ruta;
         // Reading what is there never waits; a wait is a poll with its own limit.
         fcntl(maestro, F_SETFL, fcntl(maestro, F_GETFL) | O_NONBLOCK);
     }

@@ -20,13 +20,11 @@ tidy -p build/fuzz fuzz/*.cpp
 echo "clang-tidy: clean"
 
 # The record's and the list's operations take plain (non-const) references and pointers by design,
-# and gtest's parameter structs are read through GetParam(), which cppcheck does not follow. The
-# terminal helper reads /proc from one thread, where readdir is safe (readdir_r is deprecated).
+# and gtest's parameter structs are read through GetParam(), which cppcheck does not follow.
 cppcheck --enable=warning,style,performance,portability --std=c++17 --language=c++ --error-exitcode=1 \
   --inline-suppr --library=googletest --library=posix -q -I src -I plataforma -I tests \
   --suppress=missingIncludeSystem \
   --suppress=constParameter:src/Calumno.cpp --suppress=constParameter:src/CLista.cpp \
-  --suppress=readdirCalled:tests/Pseudoterminal.h \
   --suppress=unusedStructMember:tests/PruebasLista.cpp --suppress=unusedStructMember:tests/PruebasTerminal.cpp \
   src plataforma tests fuzz
 echo "cppcheck: clean"
