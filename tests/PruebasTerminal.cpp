@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "Pseudoterminal.h"
 
 #include <fcntl.h>
+#include <termios.h>
 
 namespace {
 
@@ -360,15 +362,27 @@ TEST_F(Terminal, EnOtraSesionLaPausaEsperaUnaTecla)
     EXPECT_EQ(pty.pantalla, PantallaCompleta());
 }
 
-// Continued after a stop, the pause shows its prompt again; where that write fails (the output, a
-// terminal of its own, has hung up), it is a failed write like any other: its line and status 1, once
-// the key ends the wait with the terminal as it was.
-TEST_F(Terminal, UnAvisoTrasContinuarQueNoSeEscribeEsUnaEscrituraFallida)
+// An output on which the prompt shown again after a continue cannot be written, and why.
+struct CasoAvisoFallido {
+    const char* descripcion;
+    bool sinBloqueo;                             // the program's output description is non-blocking
+    std::function<void(Pseudoterminal&)> antes;  // makes the output fail, before the stop
+    std::function<void(Pseudoterminal&)> luego;  // after the failed write, before the key
+    const char* error;                           // the whole line on standard error
+};
+
+class TerminalAvisoFallido : public Terminal, public ::testing::WithParamInterface<CasoAvisoFallido> {};
+
+// Continued after a stop, the pause shows its prompt again on its output, a terminal of its own; where
+// that write fails, it is a failed write like any other: its line and status 1, once the key ends the
+// wait with the terminal as it was, and nothing more on the output.
+TEST_P(TerminalAvisoFallido, UnAvisoTrasContinuarQueNoSeEscribeEsUnaEscrituraFallida)
 {
     Pseudoterminal salida;
     const std::string errores = ::testing::TempDir() + "alumnos-errores-" + std::to_string(getpid());
     Arrancar([&salida, &errores] {
-        dup2(salida.esclavo, STDOUT_FILENO);
+        dup2(open(salida.nombre.c_str(), O_WRONLY | O_NOCTTY | (GetParam().sinBloqueo ? O_NONBLOCK : 0)),
+             STDOUT_FILENO);
         close(salida.maestro);
         dup2(open(errores.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
     });
@@ -377,14 +391,23 @@ TEST_F(Terminal, UnAvisoTrasContinuarQueNoSeEscribeEsUnaEscrituraFallida)
     ASSERT_TRUE(pty.Esperar("Luis\r\nAna\r\nPedro\r\nAna\r\n")) << pty.pantalla;
     ASSERT_TRUE(pty.AjustesDeEspera());
     ASSERT_TRUE(pty.SigueEsperando(pty.hijo)) << pty.pantalla;
-    EXPECT_EQ(salida.pantalla, EnPantalla(Dialogo(false) + kAviso));
+    const std::string mostrado = EnPantalla(Dialogo(false) + kAviso);
+    EXPECT_EQ(salida.pantalla, mostrado);
 
-    salida.Colgar();
+    GetParam().antes(salida);
+    const long long escrituras = EscriturasDe(pty.hijo);
     // SIGSTOP is no stop a handler sees, so a continue is all the program knows of it.
     ASSERT_EQ(kill(pty.hijo, SIGSTOP), 0);
     ASSERT_TRUE(LlegaAlEstado(pty.hijo, 'T'));
     ASSERT_EQ(kill(pty.hijo, SIGCONT), 0);
+    // The prompt's write has been tried once the program has made a write call and waits again.
+    const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (EscriturasDe(pty.hijo) <= escrituras) {
+        ASSERT_LT(std::chrono::steady_clock::now(), hasta) << "the program wrote nothing after the continue";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_TRUE(pty.SigueEsperando(pty.hijo)) << pty.pantalla;
+    GetParam().luego(salida);
 
     pty.Teclear("x");
     const int estado = pty.Fin();
@@ -392,9 +415,32 @@ TEST_F(Terminal, UnAvisoTrasContinuarQueNoSeEscribeEsUnaEscrituraFallida)
     EXPECT_EQ(WEXITSTATUS(estado), 1);
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), pty.iniciales));
     EXPECT_EQ(pty.pantalla, "Luis\r\nAna\r\nPedro\r\nAna\r\n");
-    EXPECT_EQ(Contenido(errores), "alumnos: no se pudo escribir en la salida estandar: Input/output error\n");
+    salida.LeerLoQueHay();
+    EXPECT_EQ(salida.pantalla, mostrado);
+    EXPECT_EQ(Contenido(errores), GetParam().error);
     static_cast<void>(std::remove(errores.c_str()));
 }
+
+// The output stopped as Ctrl+S stops it: a non-blocking write to it fails at once, and once it is
+// started again later writes would succeed, so only the prompt's write fails.
+void Detener(Pseudoterminal& salida)
+{
+    ASSERT_EQ(tcflow(salida.esclavo, TCOOFF), 0);
+}
+
+void Reanudar(Pseudoterminal& salida)
+{
+    ASSERT_EQ(tcflow(salida.esclavo, TCOON), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, TerminalAvisoFallido,
+    ::testing::Values(
+        CasoAvisoFallido{"SalidaColgada", false, [](Pseudoterminal& salida) { salida.Colgar(); },
+                         [](Pseudoterminal&) {}, "alumnos: no se pudo escribir en la salida estandar: Input/output error\n"},
+        CasoAvisoFallido{"SalidaDetenida", true, Detener, Reanudar,
+                         "alumnos: no se pudo escribir en la salida estandar: Resource temporarily unavailable\n"}),
+    NombreDelCaso<CasoAvisoFallido>);
 
 INSTANTIATE_TEST_SUITE_P(Casos, TerminalHuerfano,
                          ::testing::Values(CasoSenal{"CtrlZ", "\x1a", SIGTSTP}, CasoSenal{"SIGTSTP", "", SIGTSTP},

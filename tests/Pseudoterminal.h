@@ -92,6 +92,21 @@ inline long long DormidasDe(pid_t proceso)
     return -1;
 }
 
+// How many write calls 'proceso' has made, the failed ones included (the kernel's syscw); -1 once it
+// is gone.
+inline long long EscriturasDe(pid_t proceso)
+{
+    std::ifstream io("/proc/" + std::to_string(proceso) + "/io");
+    std::string nombre;
+    long long valor = -1;
+    while (io >> nombre >> valor) {
+        if (nombre == "syscw:") {
+            return valor;
+        }
+    }
+    return -1;
+}
+
 // Whether a process or thread (its folder in /proc) has no signal pending that it does not block: a
 // blocked one is not to be taken, as a shell's SIGCHLD while it waits for its job.
 inline bool SinSenalesPendientes(const std::string& ruta)
