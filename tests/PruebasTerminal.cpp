@@ -435,11 +435,12 @@ void Reanudar(Pseudoterminal& salida)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, TerminalAvisoFallido,
-    ::testing::Values(
-        CasoAvisoFallido{"SalidaColgada", false, [](Pseudoterminal& salida) { salida.Colgar(); },
-                         [](Pseudoterminal&) {}, "alumnos: no se pudo escribir en la salida estandar: Input/output error\n"},
-        CasoAvisoFallido{"SalidaDetenida", true, Detener, Reanudar,
-                         "alumnos: no se pudo escribir en la salida estandar: Resource temporarily unavailable\n"}),
+    ::testing::Values(CasoAvisoFallido{"SalidaColgada", false, [](Pseudoterminal& salida) { salida.Colgar(); },
+                                       [](Pseudoterminal&) {},
+                                       "alumnos: no se pudo escribir en la salida estandar: Input/output error\n"},
+                      CasoAvisoFallido{
+                          "SalidaDetenida", true, Detener, Reanudar,
+                          "alumnos: no se pudo escribir en la salida estandar: Resource temporarily unavailable\n"}),
     NombreDelCaso<CasoAvisoFallido>);
 
 INSTANTIATE_TEST_SUITE_P(Casos, TerminalHuerfano,
@@ -710,6 +711,24 @@ TEST_P(TerminalConShellQueRestaura, LosAjustesCambiadosTrasUnSigstopQuedanAlMata
     pty.Teclear("kill %1\r");
     EXPECT_TRUE(LlegaAlEstado(programa, 0)) << "state " << EstadoDe(programa);
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), finales));
+}
+
+// The same after SIGSTOP, which no handler sees: the settings the shell puts back and the person then
+// changes are the ones taken up again on 'fg', and the ones left at the end.
+TEST_P(TerminalConShellQueRestaura, LosAjustesCambiadosTrasUnSigstopSonLosQueQuedan)
+{
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
+    ASSERT_EQ(kill(programa, SIGSTOP), 0);
+    ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
+    ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+    esperado += GetParam().detenido + trabajo + "\n$ stty intr ^G\n$ ";
+    pty.Teclear("stty intr ^G\r");
+    ASSERT_TRUE(pty.Esperar("stty intr ^G\r\n$ ")) << pty.pantalla;
+    finales = pty.Ajustes();
+    ASSERT_EQ(finales.c_cc[VINTR], '\a');
+    ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
+    EXPECT_EQ(pty.Ajustes().c_cc[VINTR], '\a');
+    ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
 }
 
 // A job stopped at the pause whose terminal then goes away, its window closed, is continued by the
