@@ -20,13 +20,21 @@ std::vector<std::string> orden;  // how to run the program under Wine
 
 // What the program and the console's echo wrote, without what Wine's console adds to draw it on a
 // terminal: cursor hiding around every update, erasing the rest of a line, trailing blanks drawn as
-// cursor moves, and CR CR LF for each line end. Any other escape sequence is kept, so it shows.
+// cursor moves, and CR CR LF for each line end. Any other escape sequence is kept, so it shows. Also
+// left out: Wine's own line on a failed call to its server, which a process of Wine's may write to the
+// terminal as Ctrl+C ends it on a busy machine (a thread still sending while the process is torn
+// down); the program neither writes it nor can prevent it.
 std::string LoQueSeEscribio(const std::string& pantalla)
 {
+    const std::string errorDeWine = "wine client error:";
     std::string texto;
     std::size_t i = 0;
     while (i < pantalla.size()) {
-        if (pantalla.compare(i, 6, "\x1b[?25l") == 0 || pantalla.compare(i, 6, "\x1b[?25h") == 0) {
+        if (pantalla.compare(i, errorDeWine.size(), errorDeWine) == 0) {
+            // Up to its line end, or to the end where the process's end cut its writer short.
+            const std::size_t fin = pantalla.find("\r\n", i);
+            i = fin == std::string::npos ? pantalla.size() : fin + 2;
+        } else if (pantalla.compare(i, 6, "\x1b[?25l") == 0 || pantalla.compare(i, 6, "\x1b[?25h") == 0) {
             i += 6;
         } else if (pantalla.compare(i, 3, "\x1b[K") == 0) {
             i += 3;
