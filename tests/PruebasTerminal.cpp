@@ -423,12 +423,12 @@ TEST_P(TerminalAvisoFallido, UnAvisoTrasContinuarQueNoSeEscribeEsUnaEscrituraFal
 
 // The output stopped as Ctrl+S stops it: a non-blocking write to it fails at once, and once it is
 // started again later writes would succeed, so only the prompt's write fails.
-void Detener(Pseudoterminal& salida)
+void Detener(const Pseudoterminal& salida)
 {
     ASSERT_EQ(tcflow(salida.esclavo, TCOOFF), 0);
 }
 
-void Reanudar(Pseudoterminal& salida)
+void Reanudar(const Pseudoterminal& salida)
 {
     ASSERT_EQ(tcflow(salida.esclavo, TCOON), 0);
 }
