@@ -1,27 +1,22 @@
 // There is no "pause" command here, so this does in-process what it does on the Windows console:
 // show the prompt, wait for one key without echo or Enter, end the line. No child process, no shell.
+// Signals are held back but inside its one wait; their handlers only note that they came, and the
+// code after the wait acts on them.
 #include "Pausa.h"
 
 #include <cerrno>
 #include <csignal>
-#include <ctime>
 #include <iostream>
 
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "Tecla.h"
+
 namespace {
 
 const char kAviso[] = "Presione una tecla para continuar . . . ";
-
-// Read by the signal handlers, so kept in plain static storage.
-struct termios ajustesOriginales;
-struct termios ajustesEspera;
-volatile std::sig_atomic_t ajustesCambiados = 0;  // the wait settings are in force
-volatile std::sig_atomic_t enEspera = 0;          // waiting: a job continued in front takes them again
-volatile std::sig_atomic_t avisoFallido = 0;      // errno of the prompt shown again on a continue, if it failed
-volatile std::sig_atomic_t salidaEnTerminal = 0;  // the prompt is shown again only where the shell wrote its lines
 
 // Catchable signals whose default action ends the process; the real-time ones are added at run time.
 const int kSenalesDeFin[] = {
@@ -37,283 +32,212 @@ const int kSenalesDeFin[] = {
     SIGPWR,
 #endif
 };
-// Signals that stop the job: Ctrl+Z, and reading or setting the terminal from the background.
-const int kSenalesDeParo[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+// Signals that stop the job (Ctrl+Z, and reading or setting the terminal from the background), and the
+// one that continues it.
+const int kSenalesDeTrabajo[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
+
+// All that the handlers write: for each signal, when it last came (a count of arrivals; 0, not since
+// the wait last acted on it).
+volatile std::sig_atomic_t llegadas[NSIG];
+volatile std::sig_atomic_t ultimaLlegada = 0;
+
+void Anotar(int senal)
+{
+    ultimaLlegada = ultimaLlegada + 1;
+    llegadas[senal] = ultimaLlegada;
+}
 
 struct sigaction accionesPrevias[NSIG];
-bool instalada[NSIG];
-sigset_t manejadas;  // every signal we handle, blocked while any handler runs
+sigset_t mascaraPrevia;    // the signal mask the pause found
+sigset_t mascaraDeEspera;  // that mask with every handled signal let in, SIGCONT included
+struct termios ajustesOriginales;
+bool ajustesPuestos = false;    // the wait's settings are in force
+bool salidaEnTerminal = false;  // the output goes where the shell writes its job lines
+int avisoFallido = 0;           // the errno of a prompt shown again that could not be written
 
-// Sets the handler of one signal (async-signal-safe, so the handlers use it too); keeps the
-// previous action in 'previa' when given.
-void Instalar(int senal, void (*manejador)(int), int banderas, struct sigaction* previa)
+// Calls 'funcion' with each signal the pause handles (or leaves ignored, as the caller set it).
+template <typename Funcion> void ParaCadaSenal(Funcion funcion)
+{
+    for (const int senal : kSenalesDeFin) {
+        funcion(senal);
+    }
+    for (int senal = SIGRTMIN; senal <= SIGRTMAX; ++senal) {
+        funcion(senal);
+    }
+    for (const int senal : kSenalesDeTrabajo) {
+        funcion(senal);
+    }
+}
+
+void Instalar(int senal, void (*manejador)(int))
 {
     struct sigaction accion {};
     accion.sa_handler = manejador;
-    accion.sa_flags = banderas;
-    accion.sa_mask = manejadas;
-    sigaction(senal, &accion, previa);
+    sigfillset(&accion.sa_mask);
+    sigaction(senal, &accion, nullptr);
+}
+
+// A signal the caller chose to ignore stays ignored, as at every other point of the run; a job is
+// continued whatever SIGCONT's action is, so that one is always handled. Every signal is held back
+// first, so that none comes between two steps of the code that acts.
+void InstalarManejadores()
+{
+    sigset_t todas;
+    sigfillset(&todas);
+    sigprocmask(SIG_BLOCK, &todas, &mascaraPrevia);
+    mascaraDeEspera = mascaraPrevia;
+    ParaCadaSenal([](int senal) {
+        sigaction(senal, nullptr, &accionesPrevias[senal]);
+        if (accionesPrevias[senal].sa_handler != SIG_IGN || senal == SIGCONT) {
+            sigdelset(&mascaraDeEspera, senal);
+            Instalar(senal, Anotar);
+        }
+    });
 }
 
 // Whether the terminal is ours to set: we are its foreground, or it is not our controlling terminal
-// and no job control applies. Setting it from the background would stop us, or override the shell.
+// and no job control applies. Setting it from the background would override the shell.
 bool TerminalNuestro()
 {
     const pid_t primerPlano = tcgetpgrp(STDIN_FILENO);
     return primerPlano < 0 || primerPlano == getpgrp();
 }
 
-// Callers run with the handled signals blocked, so the flag always tells what is in force.
-void AplicarEspera()
+// Takes the wait's settings; false if they are not in force.
+bool TomarEspera()
 {
-    ajustesCambiados = 1;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &ajustesEspera) != 0) {
-        ajustesCambiados = 0;
+    struct termios ahora {};
+    if (tcgetattr(STDIN_FILENO, &ahora) != 0) {
+        return false;
     }
-}
-
-// Takes the wait settings. When they are not in force, the settings that are become the ones to put
-// back at the end: after a stop the person may have changed them at the shell.
-void TomarEspera()
-{
-    if (ajustesCambiados == 0) {
-        if (tcgetattr(STDIN_FILENO, &ajustesOriginales) != 0) {
-            return;
-        }
-        ajustesEspera = ajustesOriginales;
-        ajustesEspera.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-        // With flow control on, Ctrl+S would stop the output and the line end after the key would wait.
-        ajustesEspera.c_iflag &= ~static_cast<tcflag_t>(IXON);
-        ajustesEspera.c_cc[VMIN] = 1;
-        ajustesEspera.c_cc[VTIME] = 0;
+    // The settings in force are the ones to put back at the end, as the person may have changed them
+    // at the shell while the job was stopped; unless they are the wait's own, as a stop that no handler
+    // sees (SIGSTOP) leaves them under a shell that does not put its own settings back.
+    if (!ajustesPuestos || (ahora.c_lflag & static_cast<tcflag_t>(ICANON | ECHO)) != 0) {
+        ajustesOriginales = ahora;
     }
-    AplicarEspera();
+    struct termios espera = ajustesOriginales;
+    espera.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    // With flow control on, Ctrl+S would stop the output and the line end after the key would wait.
+    espera.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    espera.c_cc[VMIN] = 1;
+    espera.c_cc[VTIME] = 0;
+    ajustesPuestos = tcsetattr(STDIN_FILENO, TCSANOW, &espera) == 0 || ajustesPuestos;
+    return ajustesPuestos;
 }
 
 void RestaurarTerminal()
 {
-    if (ajustesCambiados != 0 && TerminalNuestro()) {
+    if (ajustesPuestos && TerminalNuestro()) {
         tcsetattr(STDIN_FILENO, TCSANOW, &ajustesOriginales);
     }
-    ajustesCambiados = 0;
+    ajustesPuestos = false;
 }
 
-// A signal that ends the process: put the terminal back, then let the signal take its default course
-// (the handler runs with the signal blocked and SA_RESETHAND has already restored the default).
-void AlTerminar(int senal)
+// Holds back or lets in ('como', SIG_BLOCK or SIG_UNBLOCK) the one signal 'senal'.
+void CambiarMascara(int como, int senal)
 {
-    const int errnoGuardado = errno;
-    enEspera = 0;
-    RestaurarTerminal();
-    static_cast<void>(raise(senal));
-    errno = errnoGuardado;
+    sigset_t sola;
+    sigemptyset(&sola);
+    sigaddset(&sola, senal);
+    sigprocmask(como, &sola, nullptr);
 }
 
-// A stop must not leave the shell a terminal without echo, and a stopped job killed in the background
-// must not touch the terminal. The stop is taken here, inside the handler. A job that was continued
-// has SIGCONT pending (it is blocked here), and its handler goes on with the wait; one that never
-// stopped, as an orphaned job does not, goes on at once and shows nothing.
-void AlDetener(int senal)
+// Takes a stop as the system would have: the terminal put back first, for the shell to find it as it
+// was, then the signal's own action, on the whole job ('alTrabajo') or on us. Returns whether we were
+// stopped and continued, SIGCONT being then pending.
+bool Detener(int senal, bool alTrabajo)
 {
-    const int errnoGuardado = errno;
     RestaurarTerminal();
-    Instalar(senal, SIG_DFL, 0, nullptr);
-    static_cast<void>(raise(senal));
-    sigset_t parada;
-    sigemptyset(&parada);
-    sigaddset(&parada, senal);
-    sigprocmask(SIG_UNBLOCK, &parada, nullptr);
-    // Stopped and continued: blocked again before the rest, so that another stop arriving meanwhile
-    // is taken once this handler has returned, not inside it half-way (or over and over, on its stack).
-    sigprocmask(SIG_BLOCK, &parada, nullptr);
-    Instalar(senal, AlDetener, 0, nullptr);
+    Instalar(senal, SIG_DFL);
+    static_cast<void>(alTrabajo ? kill(0, senal) : raise(senal));
+    CambiarMascara(SIG_UNBLOCK, senal);
+    CambiarMascara(SIG_BLOCK, senal);
+    Instalar(senal, Anotar);
     sigset_t pendientes;
-    const bool continuado = sigpending(&pendientes) == 0 && sigismember(&pendientes, SIGCONT) == 1;
-    if (!continuado && enEspera != 0 && TerminalNuestro()) {
-        TomarEspera();
-    }
-    errno = errnoGuardado;
+    return sigpending(&pendientes) == 0 && sigismember(&pendientes, SIGCONT) == 1;
 }
 
-// Continued after a stop, SIGSTOP's too, which no handler sees: a job back in the foreground takes
-// the wait settings again and says again that it waits, as the shell has written its job lines
-// meanwhile. The SIGTERM of a kill that a continue follows is taken before this: of the signals
-// pending together, the lowest-numbered is delivered first.
-void AlContinuar(int)
+// Writes the prompt again, where the shell has written its job lines. A write that fails is reported
+// once the wait is over; a short one sets no errno, and is still a write that did not happen.
+void AvisarOtraVez()
 {
-    const int errnoGuardado = errno;
-    if (enEspera != 0 && TerminalNuestro()) {
-        TomarEspera();
-        errno = 0;
-        if (salidaEnTerminal != 0 &&
-            write(STDOUT_FILENO, kAviso, sizeof kAviso - 1) != static_cast<ssize_t>(sizeof kAviso - 1)) {
-            // A short write sets no errno; it is still a write that did not happen.
-            avisoFallido = errno != 0 ? errno : EIO;
-        }
+    errno = 0;
+    if (salidaEnTerminal &&
+        write(STDOUT_FILENO, kAviso, sizeof kAviso - 1) != static_cast<ssize_t>(sizeof kAviso - 1)) {
+        avisoFallido = errno != 0 ? errno : EIO;
     }
-    errno = errnoGuardado;
 }
 
-// Calls 'funcion' with each signal the pause handles, the handler for it and the handler's flags.
-template <typename Funcion> void ParaCadaSenal(Funcion funcion)
-{
-    for (const int senal : kSenalesDeFin) {
-        funcion(senal, AlTerminar, SA_RESETHAND);
-    }
-    for (int senal = SIGRTMIN; senal <= SIGRTMAX; ++senal) {
-        funcion(senal, AlTerminar, SA_RESETHAND);
-    }
-    for (const int senal : kSenalesDeParo) {
-        funcion(senal, AlDetener, 0);
-    }
-    funcion(SIGCONT, AlContinuar, 0);
-}
+// How the wait ended: by a key, by a failed read for the reason 'causa', or by the signal 'senal' that
+// is to end the process.
+struct Final {
+    int causa = 0;
+    int senal = 0;
+};
 
-// A signal the caller chose to ignore stays ignored, as at every other point of the run.
-void InstalarManejadores()
-{
-    sigemptyset(&manejadas);
-    ParaCadaSenal([](int senal, void (*)(int), int) {
-        sigaction(senal, nullptr, &accionesPrevias[senal]);
-        // A job continues whatever SIGCONT's action is; its handler only takes the wait up again.
-        instalada[senal] = accionesPrevias[senal].sa_handler != SIG_IGN || senal == SIGCONT;
-        if (instalada[senal]) {
-            sigaddset(&manejadas, senal);
-        }
-    });
-    ParaCadaSenal([](int senal, void (*manejador)(int), int banderas) {
-        if (instalada[senal]) {
-            Instalar(senal, manejador, banderas, nullptr);
-        }
-    });
-}
-
-void RetirarManejadores()
-{
-    ParaCadaSenal([](int senal, void (*)(int), int) {
-        if (instalada[senal]) {
-            sigaction(senal, &accionesPrevias[senal], nullptr);
-        }
-    });
-}
-
-// One read of what is there; when standard input was left non-blocking, waits for it with poll.
-ssize_t Leer(unsigned char* bytes, std::size_t tamano)
+// The one wait, and what it acts on, until a key or the end.
+Final Esperar()
 {
     for (;;) {
-        const ssize_t leidos = read(STDIN_FILENO, bytes, tamano);
-        if (leidos >= 0) {
-            return leidos;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            return -1;
-        }
+        // From the background no key is read: the wait only lets in the signals already there.
+        const bool nuestro = TerminalNuestro();
         struct pollfd entrada {};
         entrada.fd = STDIN_FILENO;
         entrada.events = POLLIN;
-        if (poll(&entrada, 1, -1) < 0 && errno != EINTR) {
-            return -1;
-        }
-    }
-}
+        const struct timespec enSeguida {
+        };
+        const int listos = ppoll(&entrada, nuestro ? 1 : 0, nuestro ? nullptr : &enSeguida, &mascaraDeEspera);
+        const int causaDeLaEspera = errno;
 
-// Whether more of the same key press arrives within a moment.
-bool HayMas()
-{
-    struct pollfd resto {};
-    resto.fd = STDIN_FILENO;
-    resto.events = POLLIN;
-    // A signal that cuts the wait short (a continue, say) is not the end of the key: wait out the rest.
-    struct timespec ahora {};
-    clock_gettime(CLOCK_MONOTONIC, &ahora);
-    const long long hasta = ahora.tv_sec * 1000LL + ahora.tv_nsec / 1000000 + 100;
-    for (;;) {
-        clock_gettime(CLOCK_MONOTONIC, &ahora);
-        const long long queda = hasta - (ahora.tv_sec * 1000LL + ahora.tv_nsec / 1000000);
-        const int listos = poll(&resto, 1, queda > 0 ? static_cast<int>(queda) : 0);
-        if (listos >= 0 || errno != EINTR) {
-            return listos > 0 && (resto.revents & POLLIN) != 0;
-        }
-    }
-}
-
-// How many bytes are still to come of a UTF-8 letter begun at the end of what was read.
-std::size_t FaltanDeLaLetra(const unsigned char* bytes, std::size_t leidos)
-{
-    std::size_t inicio = leidos;
-    while (inicio > 0 && leidos - inicio < 3 && (bytes[inicio - 1] & 0xC0U) == 0x80U) {
-        --inicio;
-    }
-    if (inicio == 0) {
-        return 0;
-    }
-    const unsigned char primero = bytes[inicio - 1];
-    std::size_t largo = 1;
-    if (primero >= 0xC2 && primero <= 0xDF) {
-        largo = 2;
-    } else if (primero >= 0xE0 && primero <= 0xEF) {
-        largo = 3;
-    } else if (primero >= 0xF0 && primero <= 0xF4) {
-        largo = 4;
-    }
-    const std::size_t tiene = leidos - inicio + 1;
-    return largo > tiene ? largo - tiene : 0;
-}
-
-// Reads one key press. A key such as an arrow sends an escape sequence, and a letter such as an
-// accented one several bytes; the other bytes are taken too, so that they count as the same press
-// and do not spill into the shell after exit. Returns the errno of a read that failed, or 0; the end
-// of input is no failure.
-int EsperarTecla()
-{
-    unsigned char bytes[64];
-    const ssize_t leidos = Leer(bytes, sizeof bytes);
-    if (leidos <= 0) {
-        return leidos < 0 ? errno : 0;
-    }
-    if (bytes[0] == 0x1B) {
-        for (int vueltas = 0; vueltas < 16 && HayMas(); ++vueltas) {
-            const ssize_t mas = Leer(bytes, sizeof bytes);
-            if (mas <= 0) {
-                return mas < 0 ? errno : 0;
+        // What came. An ending signal first: bash's kill sends a stopped job SIGTERM and SIGCONT
+        // together. Of stops and continues, the last to come decides, as for the system.
+        int fin = 0;
+        int ultima = 0;
+        std::sig_atomic_t cuandoUltima = 0;
+        for (int senal = 1; senal < NSIG; ++senal) {
+            const std::sig_atomic_t cuando = llegadas[senal];
+            llegadas[senal] = 0;
+            const bool deTrabajo = senal == SIGTSTP || senal == SIGTTIN || senal == SIGTTOU || senal == SIGCONT;
+            if (cuando != 0 && !deTrabajo && fin == 0) {
+                fin = senal;
+            } else if (cuando > cuandoUltima && deTrabajo) {
+                ultima = senal;
+                cuandoUltima = cuando;
             }
         }
-        return 0;
-    }
-    // Only the letter's own bytes: one more would be the next key.
-    for (std::size_t faltan = FaltanDeLaLetra(bytes, static_cast<std::size_t>(leidos)); faltan > 0 && HayMas();) {
-        unsigned char resto[3];
-        const ssize_t mas = Leer(resto, faltan);
-        if (mas <= 0) {
-            return mas < 0 ? errno : 0;
+        ultimaLlegada = 0;
+        if (fin != 0) {
+            return {0, fin};
         }
-        for (ssize_t i = 0; i < mas; ++i, --faltan) {
-            if ((resto[i] & 0xC0U) != 0x80U) {
-                return 0;
+        if (ultima == SIGCONT) {
+            // Back in front after a stop, SIGSTOP's too: the shell has written its lines meanwhile.
+            if (TerminalNuestro()) {
+                TomarEspera();
+                AvisarOtraVez();
+            }
+        } else if (ultima != 0) {
+            // Where the stop stops nothing, as for an orphaned job, the wait just goes on.
+            Detener(ultima, false);
+            if (TerminalNuestro()) {
+                TomarEspera();
+            }
+        } else if (!nuestro) {
+            // A read from the background would stop the job by SIGTTIN, and fail where that stops
+            // nothing: SIGTTIN ignored, or an orphaned job.
+            if (accionesPrevias[SIGTTIN].sa_handler == SIG_IGN || !Detener(SIGTTIN, true)) {
+                return {EIO};
+            }
+        } else if (listos < 0 && causaDeLaEspera != EINTR) {
+            return {causaDeLaEspera};
+        } else if (listos > 0) {
+            // With VMIN at 1 a terminal read returns nothing only when the terminal has hung up.
+            const Lectura lectura = LeerTecla();
+            if (lectura != Lectura::Nada) {
+                return {lectura == Lectura::Tecla ? 0 : lectura == Lectura::Fin ? EIO : errno};
             }
         }
     }
-    return 0;
-}
-
-// Marks 'flujo' as failed with the reason 'causa', as its own failed read or write would: the exception
-// that this throws ends the run there and is reported the same way.
-void Fallar(std::ios& flujo, int causa)
-{
-    errno = causa;
-    flujo.setstate(std::ios::badbit);
-}
-
-// Runs 'paso' with every handled signal held until it is done, so no handler sees it half-way.
-template <typename Funcion> void SinSenales(Funcion paso)
-{
-    sigset_t previa;
-    sigprocmask(SIG_BLOCK, &manejadas, &previa);
-    paso();
-    sigprocmask(SIG_SETMASK, &previa, nullptr);
 }
 
 }  // namespace
@@ -324,32 +248,23 @@ void Pausar()
 
     // Without a person at the keyboard there is no key to wait for, and input is not ours to consume.
     if (isatty(STDIN_FILENO) != 0) {
-        salidaEnTerminal = isatty(STDOUT_FILENO);
+        salidaEnTerminal = isatty(STDOUT_FILENO) != 0;
         InstalarManejadores();
-        // From the background the settings are left alone: the read stops the job, and it takes them
-        // once it is continued in the foreground.
-        bool esperar = true;
-        SinSenales([&esperar] {
-            enEspera = 1;
-            if (TerminalNuestro()) {
-                TomarEspera();
-                esperar = ajustesCambiados != 0;
-            }
-        });
-        const int falloDeLectura = esperar ? EsperarTecla() : 0;
-        SinSenales([] {
-            enEspera = 0;
-            RestaurarTerminal();
-            RetirarManejadores();
-        });
-        // The terminal is back as it was; a failed write or read is reported as anywhere else.
-        const int falloDeAviso = avisoFallido;
-        avisoFallido = 0;
-        if (falloDeAviso != 0) {
-            Fallar(std::cout, falloDeAviso);
+        // From the background the settings are left alone: the job takes them once continued in front.
+        const Final final = !TerminalNuestro() || TomarEspera() ? Esperar() : Final{};
+        // Signals still held back take their own course once the terminal and their actions are back.
+        RestaurarTerminal();
+        ParaCadaSenal([](int senal) { sigaction(senal, &accionesPrevias[senal], nullptr); });
+        sigprocmask(SIG_SETMASK, &mascaraPrevia, nullptr);
+        if (final.senal != 0) {
+            CambiarMascara(SIG_UNBLOCK, final.senal);
+            static_cast<void>(raise(final.senal));
         }
-        if (falloDeLectura != 0) {
-            Fallar(std::cin, falloDeLectura);
+        // A failed write or read is reported as anywhere else: the exception that marking the stream
+        // bad throws ends the run there.
+        if (avisoFallido != 0 || final.causa != 0) {
+            errno = avisoFallido != 0 ? avisoFallido : final.causa;
+            (avisoFallido != 0 ? static_cast<std::ios&>(std::cout) : std::cin).setstate(std::ios::badbit);
         }
     }
 

@@ -152,10 +152,18 @@ std::string Contenido(const std::string& ruta)
     return std::string((std::istreambuf_iterator<char>(fichero)), std::istreambuf_iterator<char>());
 }
 
+// Where the pause is when its terminal hangs up.
+struct CasoColgar {
+    const char* descripcion;
+    bool detenido;  // stopped by SIGSTOP: the hang-up continues it, and its next read finds nothing
+};
+
+class TerminalQueCuelga : public Terminal, public ::testing::WithParamInterface<CasoColgar> {};
+
 // A terminal that hangs up during the pause, with SIGHUP ignored (under nohup), fails the pause's read:
-// that is a failed read like any other, with its line on standard error and status 1. The output goes
-// to files, which the hang-up leaves as they were.
-TEST_F(Terminal, UnTerminalQueCuelgaEnLaPausaEsUnaLecturaFallida)
+// that is a failed read like any other, with its line on standard error and status 1, never a key. The
+// output goes to files, which the hang-up leaves as they were.
+TEST_P(TerminalQueCuelga, UnTerminalQueCuelgaEnLaPausaEsUnaLecturaFallida)
 {
     const std::string base = ::testing::TempDir() + "alumnos-" + std::to_string(getpid());
     const std::string salida = base + ".salida";
@@ -170,6 +178,10 @@ TEST_F(Terminal, UnTerminalQueCuelgaEnLaPausaEsUnaLecturaFallida)
     ASSERT_TRUE(pty.Esperar("Luis\r\nAna\r\nPedro\r\nAna\r\n")) << pty.pantalla;
     EXPECT_TRUE(pty.SigueEsperando(pty.hijo)) << pty.pantalla;
     EXPECT_EQ(pty.pantalla, "Luis\r\nAna\r\nPedro\r\nAna\r\n");
+    if (GetParam().detenido) {
+        ASSERT_EQ(kill(pty.hijo, SIGSTOP), 0);
+        ASSERT_TRUE(LlegaAlEstado(pty.hijo, 'T'));
+    }
 
     pty.Colgar();
     const int estado = pty.Fin();
@@ -180,6 +192,10 @@ TEST_F(Terminal, UnTerminalQueCuelgaEnLaPausaEsUnaLecturaFallida)
     static_cast<void>(std::remove(salida.c_str()));
     static_cast<void>(std::remove(errores.c_str()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Casos, TerminalQueCuelga,
+                         ::testing::Values(CasoColgar{"Esperando", false}, CasoColgar{"ParadoConSigstop", true}),
+                         NombreDelCaso<CasoColgar>);
 
 // One key press as it reaches the terminal, in one or more writes.
 struct CasoTecla {
@@ -202,9 +218,9 @@ TEST_P(TerminalTecla, UnaTeclaEsUnaSolaPulsacionYNoDejaBytesPendientes)
     for (std::size_t i = 0; i < caso.trozos.size(); ++i) {
         // Each piece is sent once the program has read the one before and waits again, as over a slow
         // link; one that has ended meanwhile gets the rest anyway, and leaves it to the shell.
-        const long long lecturas = LecturasDe(pty.hijo);
+        const long long dormidas = DormidasDe(pty.hijo);
         pty.Teclear(caso.trozos[i]);
-        static_cast<void>(pty.EsperaEntrada(pty.hijo, lecturas));
+        static_cast<void>(pty.EsperaEntrada(pty.hijo, dormidas));
         if (i == 0 && caso.senal != 0) {
             ASSERT_EQ(kill(pty.hijo, caso.senal), 0);
             static_cast<void>(pty.EsperaEntrada(pty.hijo));
@@ -276,14 +292,14 @@ TEST_P(TerminalHuerfano, UnaParadaQueNoDetieneNoCambiaNadaEnLaPausa)
     LlegarALaPausa();
     ASSERT_TRUE(pty.AjustesDeEspera());
     for (int vez = 0; vez < 2; ++vez) {
-        // Taken once the read it cut short has returned, and the program waits again.
-        const long long lecturas = LecturasDe(pty.hijo);
+        // Taken once the program has woken for it and waits again.
+        const long long dormidas = DormidasDe(pty.hijo);
         if (caso.teclas[0] != '\0') {
             pty.Teclear(caso.teclas);
         } else {
             ASSERT_EQ(kill(pty.hijo, caso.senal), 0);
         }
-        EXPECT_TRUE(pty.SigueEsperando(pty.hijo, lecturas)) << pty.pantalla;
+        EXPECT_TRUE(pty.SigueEsperando(pty.hijo, dormidas)) << pty.pantalla;
         ASSERT_TRUE(pty.AjustesDeEspera());
     }
 
@@ -449,6 +465,7 @@ struct CasoShell {
     const char* enSegundoPlano;     // what its 'bg' writes, up to the job's text
     const char* finDeSegundoPlano;  // and after it
     const char* paradoAlLeer;       // what it writes when the job stops at a read, up to the job's text
+    bool sigcontBloqueado = false;  // started with SIGCONT blocked, which bash leaves so for its jobs
 };
 
 CasoShell Bash()
@@ -478,6 +495,15 @@ CasoShell Dash()
             "[1] + Stopped (tty input)        "};
 }
 
+// A parent may start the program with SIGCONT blocked; the pause lets it in at its wait all the same.
+CasoShell BashConSigcontBloqueado()
+{
+    CasoShell caso = Bash();
+    caso.nombre = "bashConSigcontBloqueado";
+    caso.sigcontBloqueado = true;
+    return caso;
+}
+
 class TerminalConShell : public Terminal, public ::testing::WithParamInterface<CasoShell> {
 protected:
     void SetUp() override
@@ -492,7 +518,12 @@ protected:
                                        std::string("PROGRAMA=") + ALUMNOS_PROGRAMA,
                                        "SALIDA=" + salida};
         orden.insert(orden.end(), GetParam().orden.begin(), GetParam().orden.end());
-        pty.Arrancar(orden);
+        pty.Arrancar(orden, [bloquear = GetParam().sigcontBloqueado] {
+            sigset_t continuar;
+            sigemptyset(&continuar);
+            sigaddset(&continuar, SIGCONT);
+            sigprocmask(bloquear ? SIG_BLOCK : SIG_UNBLOCK, &continuar, nullptr);
+        });
         ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
         antes = pty.Ajustes();
         finales = antes;
@@ -682,10 +713,61 @@ TEST_P(TerminalConShellQueRestaura, LosAjustesCambiadosTrasUnSigstopQuedanAlMata
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), finales));
 }
 
+// The same after SIGSTOP, which no handler sees: the settings the shell puts back and the person then
+// changes are the ones taken up again on 'fg', and the ones left at the end.
+TEST_P(TerminalConShellQueRestaura, LosAjustesCambiadosTrasUnSigstopSonLosQueQuedan)
+{
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
+    ASSERT_EQ(kill(programa, SIGSTOP), 0);
+    ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
+    ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+    esperado += GetParam().detenido + trabajo + "\n$ stty intr ^G\n$ ";
+    pty.Teclear("stty intr ^G\r");
+    ASSERT_TRUE(pty.Esperar("stty intr ^G\r\n$ ")) << pty.pantalla;
+    finales = pty.Ajustes();
+    ASSERT_EQ(finales.c_cc[VINTR], '\a');
+    ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
+    EXPECT_EQ(pty.Ajustes().c_cc[VINTR], '\a');
+    ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
+}
+
+// A job stopped at the pause whose terminal then goes away, its window closed, is continued by the
+// system with a hang-up. With SIGHUP ignored, as under 'trap "" HUP', the pause's read then finds
+// nothing: that is a failed read, never a key. (bash ends its jobs itself as it hangs up.)
+class TerminalConShellQueDejaSusTrabajos : public TerminalConShell {};
+
+TEST_P(TerminalConShellQueDejaSusTrabajos, UnTrabajoDetenidoCuyoTerminalCuelgaEsUnaLecturaFallida)
+{
+    const std::string errores = salida + ".errores";
+    const std::string estado = salida + ".estado";
+    pty.Teclear(
+        "sh -c 'trap \"\" HUP; \"$PROGRAMA\" >\"$SALIDA\" 2>\"$SALIDA.errores\"; echo $? >\"$SALIDA.estado\"'\r");
+    pty.Teclear("Luis\rAna\rPedro\rAna\r");
+    ASSERT_TRUE(pty.AjustesDeEspera());
+    programa = pty.PrimerPlano();
+    pty.Teclear("\x1a");
+    ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
+    ASSERT_TRUE(pty.Esperar("Stopped")) << pty.pantalla;
+    ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+
+    pty.Colgar();
+    static_cast<void>(pty.Fin());
+    // The shell that ran the program writes its status once it has ended.
+    EXPECT_TRUE(LlegaAlEstado(programa, 0)) << "state " << EstadoDe(programa);
+    EXPECT_EQ(Contenido(estado), "1\n");
+    EXPECT_EQ(Contenido(salida), Dialogo(false) + kAviso);
+    EXPECT_EQ(Contenido(errores), "alumnos: no se pudo leer la entrada estandar: Input/output error\n");
+    static_cast<void>(std::remove(errores.c_str()));
+    static_cast<void>(std::remove(estado.c_str()));
+}
+
 const auto kNombreDelShell = [](const ::testing::TestParamInfo<CasoShell>& parametro) {
     return std::string(parametro.param.nombre);
 };
-INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShell, ::testing::Values(Bash(), Dash()), kNombreDelShell);
-INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueRestaura, ::testing::Values(Bash()), kNombreDelShell);
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShell, ::testing::Values(Bash(), Dash(), BashConSigcontBloqueado()),
+                         kNombreDelShell);
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueDejaSusTrabajos, ::testing::Values(Dash()), kNombreDelShell);
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueRestaura, ::testing::Values(Bash(), BashConSigcontBloqueado()),
+                         kNombreDelShell);
 
 }  // namespace

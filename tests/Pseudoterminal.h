@@ -78,32 +78,33 @@ inline bool LlegaAlEstado(pid_t proceso, char estado, std::chrono::milliseconds 
     }
 }
 
-// One of the kernel's counts of 'proceso' in /proc/<pid>/io ('campo' as "syscr:"); -1 once it is gone.
-inline long long CuentaDeEntradaSalida(pid_t proceso, const std::string& campo)
+// How many times 'proceso' has gone to sleep of its own accord, as in a read or a poll that waits (the
+// kernel's voluntary context switches); -1 once it is gone. A process asleep in its wait adds to it only
+// once something has woken it and it waits again.
+inline long long DormidasDe(pid_t proceso)
 {
-    std::ifstream io("/proc/" + std::to_string(proceso) + "/io");
-    std::string nombre;
-    long long valor = -1;
-    while (io >> nombre >> valor) {
-        if (nombre == campo) {
-            return valor;
+    std::ifstream status("/proc/" + std::to_string(proceso) + "/status");
+    for (std::string linea; std::getline(status, linea);) {
+        if (linea.rfind("voluntary_ctxt_switches:", 0) == 0) {
+            return std::stoll(linea.substr(24));
         }
     }
     return -1;
-}
-
-// How many read calls 'proceso' has made, those a signal cut short included (the kernel's syscr); -1
-// once it is gone.
-inline long long LecturasDe(pid_t proceso)
-{
-    return CuentaDeEntradaSalida(proceso, "syscr:");
 }
 
 // How many write calls 'proceso' has made, the failed ones included (the kernel's syscw); -1 once it
 // is gone.
 inline long long EscriturasDe(pid_t proceso)
 {
-    return CuentaDeEntradaSalida(proceso, "syscw:");
+    std::ifstream io("/proc/" + std::to_string(proceso) + "/io");
+    std::string nombre;
+    long long valor = -1;
+    while (io >> nombre >> valor) {
+        if (nombre == "syscw:") {
+            return valor;
+        }
+    }
+    return -1;
 }
 
 // Whether a process or thread (its folder in /proc) has no signal pending that it does not block: a
@@ -397,10 +398,10 @@ public:
 
     // Waits until the command surely waits for input (see EsperaEntrada) with nothing typed left
     // unread; true if it does, it has not ended, and nothing more is shown.
-    bool SigueEsperando(pid_t lector = 0, long long lecturas = -1,
+    bool SigueEsperando(pid_t lector = 0, long long dormidas = -1,
                         std::chrono::milliseconds limite = std::chrono::seconds(10))
     {
-        if (!EsperaEntrada(lector, lecturas, limite)) {
+        if (!EsperaEntrada(lector, dormidas, limite)) {
             return false;
         }
         const std::size_t visto = pantalla.size();
@@ -408,10 +409,10 @@ public:
         return pantalla.size() == visto && waitpid(hijo, nullptr, WNOHANG) == 0;
     }
 
-    // Waits until 'lector' sleeps waiting for input, with no signal pending that it takes, having made
-    // a read call since it had made 'lecturas' (if not -1); with 'lector' 0, until every process on the
-    // terminal sleeps so and one of them waits for input. False if not within 'limite', or 'lector' ends.
-    bool EsperaEntrada(pid_t lector, long long lecturas = -1,
+    // Waits until 'lector' sleeps waiting for input, with no signal pending that it takes, having gone
+    // to sleep again since it had slept 'dormidas' times (if not -1); with 'lector' 0, until every process
+    // on the terminal sleeps so and one of them waits for input. False if not within 'limite', or 'lector' ends.
+    bool EsperaEntrada(pid_t lector, long long dormidas = -1,
                        std::chrono::milliseconds limite = std::chrono::seconds(10))
     {
         const std::string propio = lector > 0 ? "/proc/" + std::to_string(lector) : std::string();
@@ -421,7 +422,7 @@ public:
                 (lector > 0 && EstadoDe(lector) == 0)) {
                 return false;
             }
-            if (lecturas >= 0 && LecturasDe(lector) <= lecturas) {
+            if (dormidas >= 0 && DormidasDe(lector) <= dormidas) {
                 continue;
             }
             bool quietos = Pendientes() == 0;

@@ -15,7 +15,7 @@ tidy() {
 }
 cmake --preset default >/dev/null
 cmake --preset fuzz >/dev/null
-tidy -p build/default src/*.cpp plataforma/PausaPosix.cpp tests/*.cpp
+tidy -p build/default src/*.cpp plataforma/PausaPosix.cpp plataforma/Tecla.cpp tests/*.cpp
 tidy -p build/fuzz fuzz/*.cpp
 echo "clang-tidy: clean"
 

@@ -28,9 +28,12 @@ chmod 755 "$muestra/p/z/DEBIAN"
 # Run as root, the rewrite runs as another user, as it does for a builder without root.
 otro=()
 if [ "$(id -u)" -eq 0 ]; then
-  # From a folder it may enter: the source may sit in one that only its owner can (mktemp -d).
-  otro=(setpriv --reuid=1234 --regid=4321 --clear-groups env --chdir="$tmp")
+  # From a folder it may enter: the source may sit in one that only its owner can (mktemp -d). Its
+  # temporary files go to a folder of its own, whatever the system's allows.
+  otro=(setpriv --reuid=1234 --regid=4321 --clear-groups env --chdir="$tmp" TMPDIR="$tmp/temporales")
   chmod 711 "$tmp"
+  mkdir "$tmp/temporales"
+  chown 1234:4321 "$tmp/temporales"
   chown -R 1234:4321 "$muestra"
 fi
 cp cmake/ReproducibleArchivos.cmake "$muestra"
