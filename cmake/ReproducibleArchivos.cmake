@@ -36,8 +36,13 @@ foreach(paquete IN LISTS CPACK_PACKAGE_FILES)
   file(REMOVE ${paquete})
 
   execute_process(COMMAND chmod -R a=rX,u+w ${contenido} COMMAND_ERROR_IS_FATAL ANY)
-  # Listed in byte order of their names.
-  file(GLOB_RECURSE miembros LIST_DIRECTORIES true RELATIVE ${contenido} ${contenido}/*)
+  # Listed by find, in byte order of their names: a glob would read the package's path as a pattern,
+  # and a folder named with [ and ] would match nothing.
+  execute_process(COMMAND find . -mindepth 1 -printf "%P\\n" WORKING_DIRECTORY ${contenido}
+                  OUTPUT_VARIABLE miembros COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX REPLACE "\n$" "" miembros "${miembros}")
+  string(REPLACE "\n" ";" miembros "${miembros}")
+  list(SORT miembros)
   execute_process(COMMAND touch -h -d @${fecha} ${miembros}
                   WORKING_DIRECTORY ${contenido} COMMAND_ERROR_IS_FATAL ANY)
   list(JOIN miembros "\n" lista)
