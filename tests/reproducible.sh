@@ -3,8 +3,8 @@
 # it: owners, member order, modes and times. Then two copies of the source in different folders,
 # built one after the other by builders that differ in time, time zone, umask and locale, give the
 # same bytes in every artifact: the native program, alumnos.exe and every package. The second copy's
-# folder has blanks, punctuation, `$` and non-ASCII letters in its path, and its build folders were
-# first configured where no compiler could be found.
+# folder has blanks, punctuation, `[ ]`, `$` and non-ASCII letters in its path, and its build folders
+# were first configured where no compiler could be found; the default tests then run in it too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 raiz=$PWD
@@ -16,7 +16,8 @@ trap 'rm -rf "$tmp"' EXIT
 
 # --- The rewrite, on one small package of each format, made as a builder would: members out of
 # order, owned by a user other than root, with modes from a umask of 077 and the time of now.
-muestra=$tmp/muestra
+# In a folder whose name a glob would read as a pattern.
+muestra="$tmp/muestra [y]"
 mkdir -p "$muestra/p/z/DEBIAN" "$muestra/p/a"
 printf 'Package: p\nVersion: 1\nArchitecture: all\nMaintainer: m <m@m>\nDescription: d\n' \
   >"$muestra/p/z/DEBIAN/control"
@@ -29,8 +30,12 @@ chmod 755 "$muestra/p/z/DEBIAN"
 otro=()
 if [ "$(id -u)" -eq 0 ]; then
   # From a folder it may enter: the source may sit in one that only its owner can (mktemp -d).
-  otro=(setpriv --reuid=1234 --regid=4321 --clear-groups env --chdir="$tmp")
+  # With a temporary folder of its own (dpkg-deb writes there): /tmp may be, for a while, one it
+  # cannot write to.
+  otro=(setpriv --reuid=1234 --regid=4321 --clear-groups env --chdir="$tmp" "TMPDIR=$tmp/otro-tmp")
   chmod 711 "$tmp"
+  mkdir "$tmp/otro-tmp"
+  chown 1234:4321 "$tmp/otro-tmp"
   chown -R 1234:4321 "$muestra"
 fi
 cp cmake/ReproducibleArchivos.cmake "$muestra"
@@ -107,7 +112,9 @@ EOF
 echo "time stamp: ok"
 
 # --- Two builds.
-copias=("$tmp/uno" "$tmp/la segunda copia, de \$USER & (cía.)")
+# The `$` is escaped to stay literal: it is the one character double quotes do not protect, and
+# the one a custom command that goes through a shell unquoted breaks on.
+copias=("$tmp/uno" "$tmp/la segunda copia [y], de \$USER & (cía.)")
 
 # A copy of the source as it is here, uncommitted changes included. In a git checkout the copy is a
 # git repository whose HEAD is this commit, so it takes its time stamp from the same commit.
@@ -190,4 +197,12 @@ while IFS= read -r artefacto; do
   fi
 done <<<"$lista"
 [ "$distintos" -eq 0 ] || exit 1
-echo "summary: $(wc -l <<<"$lista") artifacts the same byte for byte in two builds"
+
+# The default preset's tests, in the second copy's folder: the end-to-end cases' commands go through
+# shells and CMake scripts that must take its path as it is.
+echo "testing the second copy"
+(cd "${copias[1]}" && cmake --preset default -DALUMNOS_PRUEBAS=ON && cmake --build --preset default &&
+   ctest --preset default) >"${copias[1]}.pruebas.log" 2>&1 ||
+  { cat "${copias[1]}.pruebas.log"; echo "the default tests failed in ${copias[1]}" >&2; exit 1; }
+grep -E '^[0-9]+% tests passed' "${copias[1]}.pruebas.log"
+echo "summary: $(wc -l <<<"$lista") artifacts the same byte for byte in two builds; the default tests pass in the second"
