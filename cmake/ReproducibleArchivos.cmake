@@ -9,6 +9,12 @@ if(NOT fecha MATCHES "^[0-9]+$")
 endif()
 
 foreach(paquete IN LISTS CPACK_PACKAGE_FILES)
+  # CPack lists the files it packs with a glob of its own folder, so where that path holds a glob's
+  # characters it packs nothing, and says nothing.
+  if(paquete MATCHES "[[*?]|]")
+    message(FATAL_ERROR "${paquete}: CPack reads its folder's path as a pattern, which [, ], * and ? "
+                        "break, and packs nothing: build the packages in a folder whose path has none")
+  endif()
   if(paquete MATCHES "\\.deb$")
     set(herramientas dpkg-deb)
   elseif(paquete MATCHES "\\.tar\\.gz$")
@@ -36,13 +42,8 @@ foreach(paquete IN LISTS CPACK_PACKAGE_FILES)
   file(REMOVE ${paquete})
 
   execute_process(COMMAND chmod -R a=rX,u+w ${contenido} COMMAND_ERROR_IS_FATAL ANY)
-  # Listed by find, in byte order of their names: a glob would read the package's path as a pattern,
-  # and a folder named with [ and ] would match nothing.
-  execute_process(COMMAND find . -mindepth 1 -printf "%P\\n" WORKING_DIRECTORY ${contenido}
-                  OUTPUT_VARIABLE miembros COMMAND_ERROR_IS_FATAL ANY)
-  string(REGEX REPLACE "\n$" "" miembros "${miembros}")
-  string(REPLACE "\n" ";" miembros "${miembros}")
-  list(SORT miembros)
+  # Listed in byte order of their names.
+  file(GLOB_RECURSE miembros LIST_DIRECTORIES true RELATIVE ${contenido} ${contenido}/*)
   execute_process(COMMAND touch -h -d @${fecha} ${miembros}
                   WORKING_DIRECTORY ${contenido} COMMAND_ERROR_IS_FATAL ANY)
   list(JOIN miembros "\n" lista)

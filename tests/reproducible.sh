@@ -3,7 +3,7 @@
 # it: owners, member order, modes and times. Then two copies of the source in different folders,
 # built one after the other by builders that differ in time, time zone, umask and locale, give the
 # same bytes in every artifact: the native program, alumnos.exe and every package. The second copy's
-# folder has blanks, punctuation, `[ ]`, `$` and non-ASCII letters in its path, and its build folders
+# folder has blanks, punctuation, `$` and non-ASCII letters in its path, and its build folders
 # were first configured where no compiler could be found; the default tests then run in it too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,8 +16,7 @@ trap 'rm -rf "$tmp"' EXIT
 
 # --- The rewrite, on one small package of each format, made as a builder would: members out of
 # order, owned by a user other than root, with modes from a umask of 077 and the time of now.
-# In a folder whose name a glob would read as a pattern.
-muestra="$tmp/muestra [y]"
+muestra=$tmp/muestra
 mkdir -p "$muestra/p/z/DEBIAN" "$muestra/p/a"
 printf 'Package: p\nVersion: 1\nArchitecture: all\nMaintainer: m <m@m>\nDescription: d\n' \
   >"$muestra/p/z/DEBIAN/control"
@@ -78,6 +77,19 @@ rw-r--r-- 0/0 Sep 9 01:46 2001 data.tar.gz
 drwxr-xr-x 0/0 2001-09-09 01:46:40 ./
 -rwxr-xr-x 0/0 2001-09-09 01:46:40 ./programa
 EOF
+# CPack packs nothing from a folder whose path a glob reads as a pattern: the rewrite says why.
+patron="$tmp/carpeta [y]"
+mkdir "$patron"
+cp "$muestra/p.tar.gz" "$patron"
+diff -u - <(SOURCE_DATE_EPOCH=1000000000 cmake "-DCPACK_PACKAGE_FILES=$patron/p.tar.gz" \
+              -P cmake/ReproducibleArchivos.cmake 2>&1 | sed "s|$tmp|TMP|g") <<'EOF' || exit 1
+CMake Error at cmake/ReproducibleArchivos.cmake:15 (message):
+  TMP/carpeta [y]/p.tar.gz: CPack reads its folder's path as
+  a pattern, which [, ], * and ? break, and packs nothing: build the packages
+  in a folder whose path has none
+
+
+EOF
 echo "package rewrite: ok"
 
 # --- The time stamp, by its script alone, from sources of each kind: a checkout of its own reached
@@ -114,7 +126,7 @@ echo "time stamp: ok"
 # --- Two builds.
 # The `$` is escaped to stay literal: it is the one character double quotes do not protect, and
 # the one a custom command that goes through a shell unquoted breaks on.
-copias=("$tmp/uno" "$tmp/la segunda copia [y], de \$USER & (cía.)")
+copias=("$tmp/uno" "$tmp/la segunda copia, de \$USER & (cía.)")
 
 # A copy of the source as it is here, uncommitted changes included. In a git checkout the copy is a
 # git repository whose HEAD is this commit, so it takes its time stamp from the same commit.
