@@ -9,6 +9,12 @@ if(NOT fecha MATCHES "^[0-9]+$")
 endif()
 
 foreach(paquete IN LISTS CPACK_PACKAGE_FILES)
+  # CPack lists the files it packs with a glob of its own folder, so where that path holds a glob's
+  # characters it packs nothing, and says nothing.
+  if(paquete MATCHES "[[*?]|]")
+    message(FATAL_ERROR "${paquete}: CPack reads its folder's path as a pattern, which [, ], * and ? "
+                        "break, and packs nothing: build the packages in a folder whose path has none")
+  endif()
   if(paquete MATCHES "\\.deb$")
     set(herramientas dpkg-deb)
   elseif(paquete MATCHES "\\.tar\\.gz$")

@@ -34,7 +34,8 @@ como=()
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null ||
     no_puede "sudo is not installed; run the suite as root, or install sudo and allow this user to use it"
-  if sudo_dice=$(sudo -n true 2>&1); then
+  # Its messages in English, the words matched below, whatever the user's language.
+  if sudo_dice=$(LC_ALL=C sudo -n true 2>&1); then
     como=(sudo -n)
   elif [[ $sudo_dice != *"password is required"* ]]; then
     no_puede "sudo refused (${sudo_dice}); run the suite as root, or allow this user to use sudo"

@@ -82,12 +82,17 @@ if [ -n "$man_dice" ]; then
   exit 1
 fi
 echo "ok: usr/share/man/man1/alumnos.1.gz from $deb renders with no warning"
-# Its header and footer, as man shows them (blanks squeezed, as their centring depends on the
-# version's length), name the project's version.
+# The page as man shows it on 80 columns, whole, its header and footer naming the project's version
+# (their blanks squeezed, as their centring depends on the version's length). After a change to the
+# page, `ALUMNOS_REGENERAR_MANUAL=1 bash tests/paquetes.sh` writes the fixture from it instead.
 LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l $trabajo/deb/usr/share/man/man1/alumnos.1.gz 2>/dev/null |
-  sed -n '1p;$p' | tr -s ' ' >$trabajo/manual-cabecera
-sed "s/@VERSION@/$version/g" $fijas/manual-cabecera >$trabajo/manual-cabecera.esperada
-igual $trabajo/manual-cabecera.esperada $trabajo/manual-cabecera "the header and footer of usr/share/man/man1/alumnos.1.gz from $deb"
+  sed '1s/  */ /g;$s/  */ /g' >$trabajo/manual.txt
+if [ -n "${ALUMNOS_REGENERAR_MANUAL-}" ]; then
+  sed "1s/ $version / @VERSION@ /;\$s/^alumnos $version /alumnos @VERSION@ /" $trabajo/manual.txt >$fijas/manual.txt
+  echo "wrote $fijas/manual.txt"
+fi
+sed "s/@VERSION@/$version/g" $fijas/manual.txt >$trabajo/manual.esperado
+igual $trabajo/manual.esperado $trabajo/manual.txt "usr/share/man/man1/alumnos.1.gz from $deb, as man shows it"
 igual $fijas/copyright $trabajo/deb/usr/share/doc/alumnos/copyright "usr/share/doc/alumnos/copyright from $deb"
 # The program inside the .deb carries the hardening of the build it comes from.
 cmake "-DPROGRAMA=$trabajo/deb/usr/bin/alumnos" -P tests/Endurecimiento.cmake

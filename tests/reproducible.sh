@@ -3,8 +3,8 @@
 # it: owners, member order, modes and times. Then two copies of the source in different folders,
 # built one after the other by builders that differ in time, time zone, umask and locale, give the
 # same bytes in every artifact: the native program, alumnos.exe and every package. The second copy's
-# folder has blanks, punctuation, `$` and non-ASCII letters in its path, and its build folders were
-# first configured where no compiler could be found.
+# folder has blanks, punctuation, `$` and non-ASCII letters in its path, and its build folders
+# were first configured where no compiler could be found; the default tests then run in it too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 raiz=$PWD
@@ -76,6 +76,19 @@ rw-r--r-- 0/0 Sep 9 01:46 2001 data.tar.gz
 drwxr-xr-x 0/0 2001-09-09 01:46:40 ./
 -rwxr-xr-x 0/0 2001-09-09 01:46:40 ./programa
 EOF
+# CPack packs nothing from a folder whose path a glob reads as a pattern: the rewrite says why.
+patron="$tmp/carpeta [y]"
+mkdir "$patron"
+cp "$muestra/p.tar.gz" "$patron"
+diff -u - <(SOURCE_DATE_EPOCH=1000000000 cmake "-DCPACK_PACKAGE_FILES=$patron/p.tar.gz" \
+              -P cmake/ReproducibleArchivos.cmake 2>&1 | sed "s|$tmp|TMP|g") <<'EOF' || exit 1
+CMake Error at cmake/ReproducibleArchivos.cmake:15 (message):
+  TMP/carpeta [y]/p.tar.gz: CPack reads its folder's path as
+  a pattern, which [, ], * and ? break, and packs nothing: build the packages
+  in a folder whose path has none
+
+
+EOF
 echo "package rewrite: ok"
 
 # --- The time stamp, by its script alone, from sources of each kind: a checkout of its own reached
@@ -110,6 +123,8 @@ EOF
 echo "time stamp: ok"
 
 # --- Two builds.
+# The `$` is escaped to stay literal: it is the one character double quotes do not protect, and
+# the one a custom command that goes through a shell unquoted breaks on.
 copias=("$tmp/uno" "$tmp/la segunda copia, de \$USER & (cía.)")
 
 # A copy of the source as it is here, uncommitted changes included. In a git checkout the copy is a
@@ -193,4 +208,12 @@ while IFS= read -r artefacto; do
   fi
 done <<<"$lista"
 [ "$distintos" -eq 0 ] || exit 1
-echo "summary: $(wc -l <<<"$lista") artifacts the same byte for byte in two builds"
+
+# The default preset's tests, in the second copy's folder: the end-to-end cases' commands go through
+# shells and CMake scripts that must take its path as it is.
+echo "testing the second copy"
+(cd "${copias[1]}" && cmake --preset default -DALUMNOS_PRUEBAS=ON && cmake --build --preset default &&
+   ctest --preset default) >"${copias[1]}.pruebas.log" 2>&1 ||
+  { cat "${copias[1]}.pruebas.log"; echo "the default tests failed in ${copias[1]}" >&2; exit 1; }
+grep -E '^[0-9]+% tests passed' "${copias[1]}.pruebas.log"
+echo "summary: $(wc -l <<<"$lista") artifacts the same byte for byte in two builds; the default tests pass in the second"

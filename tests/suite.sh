@@ -64,6 +64,7 @@ paso "instalar" bash tests/instalar.sh
 ((fallados == 0)) || exit 0
 # Each workflow configures afresh: a build folder once configured where a compiler was missing keeps
 # what that configure found, and would fail or build otherwise.
+paso "instalar-casos" bash tests/instalar-casos.sh
 paso "default" cmake --workflow --preset default --fresh
 paso "sin-gtest" bash tests/sin-gtest.sh
 paso "windows-x86" cmake --workflow --preset windows-x86 --fresh
