@@ -1,31 +1,30 @@
-# Fails unless the Windows program carries the stack canary (cmake/Endurecimiento.cmake): each of
-# the given objects of its own code checks the canary (it refers to the guard and to the routine
-# called when the check fails), and the program, linked from them, imports what the runtime seeds
-# the guard with. The program is stripped, so its own symbols cannot be read.
-#   cmake -DOBJDUMP=tool -DPROGRAMA=exe -DOBJETOS=obj;... -P CanarioWindows.cmake
+# Fails unless the Windows program carries the stack canary (cmake/Endurecimiento.cmake): every
+# source of its own code is compiled with it, the objects made from them check the canary (they
+# refer to the guard and to the routine called when the check fails; one with no array on its stack
+# has nothing to check), and the program imports what the runtime seeds the guard with. The program
+# is stripped, so its own symbols cannot be read.
+#   cmake -DOBJDUMP=tool -DPROGRAMA=exe -DCOMANDOS=compile_commands.json -DFUENTES=source-dir
+#         -P CanarioWindows.cmake
 cmake_minimum_required(VERSION 3.25)
 # The tools' reports are read word for word, so they must not be translated.
 set(ENV{LC_ALL} C)
+include(${CMAKE_CURRENT_LIST_DIR}/ComandosEndurecidos.cmake)
+alumnos_comandos_endurecidos(CANARIO objetos)
 set(faltan "")
 set(vistos 0)
-foreach(objeto IN LISTS OBJETOS)
-  if(NOT objeto MATCHES "\\.(cpp|cxx|cc)\\.obj$")
-    continue()
-  endif()
-  math(EXPR vistos "${vistos} + 1")
+foreach(objeto IN LISTS objetos)
   execute_process(COMMAND ${OBJDUMP} -t ${objeto} OUTPUT_VARIABLE simbolos RESULT_VARIABLE estado)
   if(NOT estado STREQUAL "0")
     message(FATAL_ERROR "${OBJDUMP} -t ${objeto} failed: ${estado}")
   endif()
-  foreach(simbolo IN ITEMS __stack_chk_guard __stack_chk_fail)
-    # Section 0 is an undefined symbol, left for the link to resolve; 32-bit names take a "_" more.
-    if(NOT simbolos MATCHES "\\(sec +0\\)[^\n]* _?${simbolo}\n")
-      list(APPEND faltan "${objeto} does not refer to ${simbolo}")
-    endif()
-  endforeach()
+  # Section 0 is an undefined symbol, left for the link to resolve; 32-bit names take a "_" more.
+  if(simbolos MATCHES "\\(sec +0\\)[^\n]* _?__stack_chk_guard\n"
+     AND simbolos MATCHES "\\(sec +0\\)[^\n]* _?__stack_chk_fail\n")
+    math(EXPR vistos "${vistos} + 1")
+  endif()
 endforeach()
 if(vistos EQUAL 0)
-  message(FATAL_ERROR "no C++ object among: ${OBJETOS}")
+  list(APPEND faltan "no object checks the canary among: ${objetos}")
 endif()
 
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAMA} OUTPUT_VARIABLE cabeceras RESULT_VARIABLE estado)

@@ -4,10 +4,13 @@
 #
 #   cmake -DPROGRAMA=exe [-DEMULADOR=runner] -DENTRADA=file -DESPERADO=file [-DPAUSA=file]
 #         [-DDESTINO=where [-DLIMITE=bytes]] [-DESTADO=n] [-DERRORES=file] [-DFIN_DE_LINEA_CRLF=ON]
+#         [-DERROR_DESTINO=CERRADA|LLENA]
 #         -DSALIDA=file
 #         -P Comparar.cmake
 #
 # With FIN_DE_LINEA_CRLF, a CR LF in the output counts as the line end a console writes.
+# ERROR_DESTINO starts the program with its standard error closed or on a full device, so that no
+# line can be written there; the standard error compared is then empty.
 # ENTRADA=CERRADA starts the program with its standard input closed, not merely empty.
 # DESTINO says where the program's standard output goes: to SALIDA (the default), LLENA (a full
 # device; SALIDA then stays empty), CERRADA (closed; SALIDA stays empty), LECTOR_BREVE (a pipe
@@ -38,6 +41,11 @@ elseif(DESTINO STREQUAL "CERRADA")
   string(APPEND redirecciones " >&-")
 elseif(NOT DESTINO MATCHES "^(LECTOR_BREVE|LECTOR_BREVE_CON_SIGPIPE|LIMITADA)$")
   message(FATAL_ERROR "Comparar.cmake: unknown DESTINO ${DESTINO}")
+endif()
+if(ERROR_DESTINO STREQUAL "CERRADA")
+  string(APPEND redirecciones " 2>&-")
+elseif(ERROR_DESTINO STREQUAL "LLENA")
+  string(APPEND redirecciones " 2>/dev/full")
 endif()
 
 set(orden ${EMULADOR} ${PROGRAMA})

@@ -4,8 +4,13 @@
 # and nothing after it; or, under an address-space limit, a program that the loader could not start.
 # Never a signal, never the C++ runtime's own abort.
 #
-#   cmake -DPROGRAMA=exe [-DEMULADOR=runner] -DENTRADA=file -DESPERADO=file -DPAUSA=file
-#         -DMODO=ASIGNACIONES|ESPACIO [-DFIN_DE_LINEA_CRLF=ON] -P SinMemoria.cmake
+#   cmake -DPROGRAMA=exe [-DEMULADOR=runner] -DENTRADA=file -DESPERADO=file -DPAUSA=file -DSALIDA=file
+#         -DMODO=ASIGNACIONES|ESPACIO [-DFIN_DE_LINEA_CRLF=ON] [-DERROR_DESTINO=CERRADA|LLENA]
+#         -P SinMemoria.cmake
+#
+# Each run's standard output is kept in SALIDA and its standard error in SALIDA.err.
+# ERROR_DESTINO starts the program with its standard error closed or on a full device: the line
+# cannot be written, and the status must still be 1.
 #
 # ASIGNACIONES: PROGRAMA is built with tests/MemoriaLimitada.cpp, and its Nth allocation and every
 # later one fail, for N = 0, 1, ... up to the first N that lets the run end normally; no limit of
@@ -15,7 +20,7 @@
 # itself gives up, so the test holds whatever this machine's memory layout is.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(variable PROGRAMA ENTRADA ESPERADO PAUSA MODO)
+foreach(variable PROGRAMA ENTRADA ESPERADO PAUSA MODO SALIDA)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "SinMemoria.cmake: ${variable} is not set")
   endif()
@@ -23,20 +28,39 @@ endforeach()
 file(READ ${ESPERADO} completo)
 file(READ ${PAUSA} pausa)
 string(APPEND completo "${pausa}")
-set(sin_memoria "alumnos: no queda memoria\n")
+# A console's line ends in CR LF; standard error is compared byte for byte, so a bare LF fails.
+if(FIN_DE_LINEA_CRLF)
+  set(sin_memoria "alumnos: no queda memoria\r\n")
+else()
+  set(sin_memoria "alumnos: no queda memoria\n")
+endif()
+set(delante "")
+if(ERROR_DESTINO STREQUAL "CERRADA")
+  set(sin_memoria "")
+  set(delante sh -c "exec \"$@\" 2>&-" sh)
+elseif(ERROR_DESTINO STREQUAL "LLENA")
+  set(sin_memoria "")
+  set(delante sh -c "exec \"$@\" 2>/dev/full" sh)
+endif()
+string(HEX "${sin_memoria}" sin_memoria_hex)
 
-# One run with the given command in front of the program; sets estado, obtenido and errores.
+# One run with the given command in front of the program; sets estado, obtenido, errores and, for
+# comparing, errores_hex. CMake drops the CR of a CR LF from every text it captures or reads, so
+# standard error goes to a file that is read as hexadecimal.
 function(correr)
-  execute_process(COMMAND ${ARGN} ${EMULADOR} ${PROGRAMA}
-                  INPUT_FILE ${ENTRADA} OUTPUT_VARIABLE salida ERROR_VARIABLE error RESULT_VARIABLE resultado
+  execute_process(COMMAND ${delante} ${ARGN} ${EMULADOR} ${PROGRAMA}
+                  INPUT_FILE ${ENTRADA} OUTPUT_FILE ${SALIDA} ERROR_FILE ${SALIDA}.err RESULT_VARIABLE resultado
                   TIMEOUT 120)
+  file(READ ${SALIDA} salida)
+  file(READ ${SALIDA}.err error)
+  file(READ ${SALIDA}.err error_hex HEX)
   if(FIN_DE_LINEA_CRLF)
     string(REPLACE "\r\n" "\n" salida "${salida}")
-    string(REPLACE "\r\n" "\n" error "${error}")
   endif()
   set(estado "${resultado}" PARENT_SCOPE)
   set(obtenido "${salida}" PARENT_SCOPE)
   set(errores "${error}" PARENT_SCOPE)
+  set(errores_hex "${error_hex}" PARENT_SCOPE)
 endfunction()
 
 # How the last run ended: COMPLETA, SIN_MEMORIA, SIN_ARRANCAR (ESPACIO only) or a failure of the test.
@@ -44,7 +68,7 @@ function(juzgar que)
   string(FIND "${completo}" "${obtenido}" donde)
   if(estado STREQUAL "0" AND obtenido STREQUAL completo AND errores STREQUAL "")
     set(final COMPLETA PARENT_SCOPE)
-  elseif(estado STREQUAL "1" AND errores STREQUAL sin_memoria AND donde EQUAL 0)
+  elseif(estado STREQUAL "1" AND errores_hex STREQUAL sin_memoria_hex AND donde EQUAL 0)
     set(final SIN_MEMORIA PARENT_SCOPE)
   elseif(MODO STREQUAL "ESPACIO" AND estado STREQUAL "127" AND obtenido STREQUAL ""
          AND NOT errores MATCHES "^alumnos:")
