@@ -41,6 +41,10 @@ void Dialogo(CLista& lista)
 // Whether standard error takes the line changes nothing: the status is 1 either way.
 int InformarFallo(const char* que, const char* causa)
 {
+    // The run is over: the flush at exit may fail again, and must not throw (and, memory gone,
+    // report) once more.
+    std::cin.exceptions(std::ios::goodbit);
+    std::cout.exceptions(std::ios::goodbit);
     // Room for the longest reason a C library gives, so the line is never cut.
     char linea[256];
     if (causa != nullptr) {

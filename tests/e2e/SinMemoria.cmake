@@ -6,11 +6,13 @@
 #
 #   cmake -DPROGRAMA=exe [-DEMULADOR=runner] -DENTRADA=file -DESPERADO=file -DPAUSA=file -DSALIDA=file
 #         -DMODO=ASIGNACIONES|ESPACIO [-DFIN_DE_LINEA_CRLF=ON] [-DERROR_DESTINO=CERRADA|LLENA]
-#         -P SinMemoria.cmake
+#         [-DFALLO_DE_SALIDA=file] -P SinMemoria.cmake
 #
 # Each run's standard output is kept in SALIDA and its standard error in SALIDA.err.
 # ERROR_DESTINO starts the program with its standard error closed or on a full device: the line
-# cannot be written, and the status must still be 1.
+# cannot be written, and the status must still be 1. FALLO_DE_SALIDA starts it with its standard
+# output on a full device: memory that runs out as that failure is reported, or at the exit after
+# it, still gives one line, either that failure's own (the file's) or the one for memory.
 #
 # ASIGNACIONES: PROGRAMA is built with tests/MemoriaLimitada.cpp, and its Nth allocation and every
 # later one fail, for N = 0, 1, ... up to the first N that lets the run end normally; no limit of
@@ -34,15 +36,29 @@ if(FIN_DE_LINEA_CRLF)
 else()
   set(sin_memoria "alumnos: no queda memoria\n")
 endif()
-set(delante "")
+set(redirigir "")
 if(ERROR_DESTINO STREQUAL "CERRADA")
   set(sin_memoria "")
-  set(delante sh -c "exec \"$@\" 2>&-" sh)
+  string(APPEND redirigir " 2>&-")
 elseif(ERROR_DESTINO STREQUAL "LLENA")
   set(sin_memoria "")
-  set(delante sh -c "exec \"$@\" 2>/dev/full" sh)
+  string(APPEND redirigir " 2>/dev/full")
 endif()
 string(HEX "${sin_memoria}" sin_memoria_hex)
+# With the output full, nothing of the dialogue is seen, and the whole run ends on the failed write.
+if(DEFINED FALLO_DE_SALIDA)
+  string(APPEND redirigir " >/dev/full")
+  set(completo "")
+  file(READ ${FALLO_DE_SALIDA} fallo_de_salida)
+  if(FIN_DE_LINEA_CRLF)
+    string(REPLACE "\n" "\r\n" fallo_de_salida "${fallo_de_salida}")
+  endif()
+  string(HEX "${fallo_de_salida}" fallo_de_salida_hex)
+endif()
+set(delante "")
+if(redirigir)
+  set(delante sh -c "exec \"$@\"${redirigir}" sh)
+endif()
 
 # One run with the given command in front of the program; sets estado, obtenido, errores and, for
 # comparing, errores_hex. CMake drops the CR of a CR LF from every text it captures or reads, so
@@ -66,7 +82,10 @@ endfunction()
 # How the last run ended: COMPLETA, SIN_MEMORIA, SIN_ARRANCAR (ESPACIO only) or a failure of the test.
 function(juzgar que)
   string(FIND "${completo}" "${obtenido}" donde)
-  if(estado STREQUAL "0" AND obtenido STREQUAL completo AND errores STREQUAL "")
+  if(DEFINED FALLO_DE_SALIDA AND estado STREQUAL "1" AND obtenido STREQUAL "" AND
+     errores_hex STREQUAL fallo_de_salida_hex)
+    set(final COMPLETA PARENT_SCOPE)
+  elseif(NOT DEFINED FALLO_DE_SALIDA AND estado STREQUAL "0" AND obtenido STREQUAL completo AND errores STREQUAL "")
     set(final COMPLETA PARENT_SCOPE)
   elseif(estado STREQUAL "1" AND errores_hex STREQUAL sin_memoria_hex AND donde EQUAL 0)
     set(final SIN_MEMORIA PARENT_SCOPE)
