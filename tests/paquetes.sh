@@ -118,14 +118,15 @@ igual LICENSE $trabajo/LICENSE.lf "LICENSE.txt from $zip"
 sin_crlf "$carpeta/README.txt" $trabajo/README.lf
 igual $fijas/README.txt $trabajo/README.lf "README.txt from $zip, as a Windows user reads it"
 # Whatever the fixture says: lines a plain-text reader need not wrap, counted in characters (the
-# byte order mark is none), and none of the words that concern only Linux.
+# byte order mark is none), and none of the words that concern only Linux, the Linux pause's prompt
+# among them.
 largas=$(sed '1s/^\xEF\xBB\xBF//' $trabajo/README.lf | LC_ALL=C.UTF-8 grep -nE '^.{81,}' || true)
 if [ -n "$largas" ]; then
   echo "README.txt from $zip has lines longer than 80 columns:" >&2
   echo "$largas" >&2
   exit 1
 fi
-de_linux=$(LC_ALL=C.UTF-8 grep -nwiE 'SIGPIPE|SIGHUP|stty|fg|exec|trap|O_NONBLOCK|non-blocking' $trabajo/README.lf || true)
+de_linux=$(LC_ALL=C.UTF-8 grep -niE '\<(SIGPIPE|SIGHUP|stty|fg|exec|trap|O_NONBLOCK|non-blocking)\>|Presione' $trabajo/README.lf || true)
 if [ -n "$de_linux" ]; then
   echo "README.txt from $zip speaks of Linux only:" >&2
   echo "$de_linux" >&2
