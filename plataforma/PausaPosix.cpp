@@ -77,9 +77,15 @@ void Instalar(int senal, void (*manejador)(int))
     sigaction(senal, &accion, nullptr);
 }
 
-// A signal the caller chose to ignore stays ignored, as at every other point of the run; a job is
-// continued whatever SIGCONT's action is, so that one is always handled. Every signal is held back
-// first, so that none comes between two steps of the code that acts.
+// Whether the pause takes 'senal': a signal the caller chose to ignore or held back stays so, as at
+// every other point of the run; a job is continued whatever the caller did with SIGCONT, so that one is
+// always taken.
+bool Tomada(int senal)
+{
+    return senal == SIGCONT || (accionesPrevias[senal].sa_handler != SIG_IGN && sigismember(&mascaraPrevia, senal) == 0);
+}
+
+// Every signal is held back first, so that none comes between two steps of the code that acts.
 void InstalarManejadores()
 {
     sigset_t todas;
@@ -88,7 +94,7 @@ void InstalarManejadores()
     mascaraDeEspera = mascaraPrevia;
     ParaCadaSenal([](int senal) {
         sigaction(senal, nullptr, &accionesPrevias[senal]);
-        if (accionesPrevias[senal].sa_handler != SIG_IGN || senal == SIGCONT) {
+        if (Tomada(senal)) {
             sigdelset(&mascaraDeEspera, senal);
             Instalar(senal, Anotar);
         }
@@ -126,12 +132,13 @@ bool TomarEspera()
     return ajustesPuestos;
 }
 
+// Puts back the settings found. From the background they are not ours to set, and the wait's stay in
+// force: only a restore that happened makes them no longer the wait's.
 void RestaurarTerminal()
 {
-    if (ajustesPuestos && TerminalNuestro()) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &ajustesOriginales);
+    if (ajustesPuestos && TerminalNuestro() && tcsetattr(STDIN_FILENO, TCSANOW, &ajustesOriginales) == 0) {
+        ajustesPuestos = false;
     }
-    ajustesPuestos = false;
 }
 
 // Holds back or lets in ('como', SIG_BLOCK or SIG_UNBLOCK) the one signal 'senal'.
@@ -144,27 +151,66 @@ void CambiarMascara(int como, int senal)
 }
 
 // Takes a stop as the system would have: the terminal put back first, for the shell to find it as it
-// was, then the signal's own action, on the whole job ('alTrabajo') or on us. Returns whether we were
-// stopped and continued, SIGCONT being then pending.
-bool Detener(int senal, bool alTrabajo)
+// was, then the signal's own action.
+void Detener(int senal)
 {
     RestaurarTerminal();
     Instalar(senal, SIG_DFL);
-    static_cast<void>(alTrabajo ? kill(0, senal) : raise(senal));
+    static_cast<void>(raise(senal));
     CambiarMascara(SIG_UNBLOCK, senal);
     CambiarMascara(SIG_BLOCK, senal);
     Instalar(senal, Anotar);
-    sigset_t pendientes;
-    return sigpending(&pendientes) == 0 && sigismember(&pendientes, SIGCONT) == 1;
 }
 
-// Writes the prompt again, where the shell has written its job lines. A write that fails is reported
-// once the wait is over; a short one sets no errno, and is still a write that did not happen.
+// Makes the system call 'llamada' with the handled signals let in, as inside the wait, so that none is
+// held back while it blocks; returns what it returns, with its errno. A signal that was already there
+// is taken as the mask lets it in, and the call is then not made, as if cut short before it began.
+template <typename Llamada> ssize_t Interrumpible(Llamada llamada)
+{
+    sigset_t retenidas;
+    sigprocmask(SIG_SETMASK, &mascaraDeEspera, &retenidas);
+    ssize_t resultado = -1;
+    int causa = EINTR;
+    if (ultimaLlegada == 0) {
+        errno = 0;
+        resultado = llamada();
+        causa = errno;
+    }
+    sigprocmask(SIG_SETMASK, &retenidas, nullptr);
+    errno = causa;
+    return resultado;
+}
+
+// Waits, from the background, until the terminal is ours, as a read does: the system checks the
+// foreground and stops the job by SIGTTIN in one step, so a 'fg' meanwhile is never missed, and after
+// the continue the read looks again. Returns 0, or the errno of the read where that stop stops nothing
+// (an orphaned job, or SIGTTIN ignored or held back by the caller). A signal that cuts it short, as
+// bash's kill of a stopped job, is for the wait to act on.
+int EsperarElTerminal()
+{
+    const bool tomada = Tomada(SIGTTIN);
+    if (tomada) {
+        Instalar(SIGTTIN, SIG_DFL);
+    }
+    char nada = 0;
+    const int causa = Interrumpible([&nada] { return read(STDIN_FILENO, &nada, 0); }) < 0 ? errno : 0;
+    if (tomada) {
+        Instalar(SIGTTIN, Anotar);
+    }
+    return causa == EINTR ? 0 : causa;
+}
+
+// Writes the prompt again, where the shell has written its job lines. The handled signals come in
+// during the write, as in the wait, so that a stalled output holds no Ctrl+C back; one that cuts it
+// short before any byte is no failure, the wait acts on it. A write that fails is reported once the
+// wait is over; a short one sets no errno, and is still a write that did not happen.
 void AvisarOtraVez()
 {
-    errno = 0;
-    if (salidaEnTerminal &&
-        write(STDOUT_FILENO, kAviso, sizeof kAviso - 1) != static_cast<ssize_t>(sizeof kAviso - 1)) {
+    if (!salidaEnTerminal) {
+        return;
+    }
+    const ssize_t escritos = Interrumpible([] { return write(STDOUT_FILENO, kAviso, sizeof kAviso - 1); });
+    if (escritos != static_cast<ssize_t>(sizeof kAviso - 1) && !(escritos < 0 && errno == EINTR)) {
         avisoFallido = errno != 0 ? errno : EIO;
     }
 }
@@ -180,14 +226,19 @@ struct Final {
 Final Esperar()
 {
     for (;;) {
-        // From the background no key is read: the wait only lets in the signals already there.
-        const bool nuestro = TerminalNuestro();
+        if (!TerminalNuestro()) {
+            const int causa = EsperarElTerminal();
+            if (causa != 0) {
+                return {causa};
+            }
+        }
         struct pollfd entrada {};
         entrada.fd = STDIN_FILENO;
         entrada.events = POLLIN;
+        // A signal already taken, as while the prompt was written, is acted on without waiting.
         const struct timespec enSeguida {
         };
-        const int listos = ppoll(&entrada, nuestro ? 1 : 0, nuestro ? nullptr : &enSeguida, &mascaraDeEspera);
+        const int listos = ppoll(&entrada, 1, ultimaLlegada != 0 ? &enSeguida : nullptr, &mascaraDeEspera);
         const int causaDeLaEspera = errno;
 
         // What came. An ending signal first: bash's kill sends a stopped job SIGTERM and SIGCONT
@@ -218,15 +269,9 @@ Final Esperar()
             }
         } else if (ultima != 0) {
             // Where the stop stops nothing, as for an orphaned job, the wait just goes on.
-            Detener(ultima, false);
+            Detener(ultima);
             if (TerminalNuestro()) {
                 TomarEspera();
-            }
-        } else if (!nuestro) {
-            // A read from the background would stop the job by SIGTTIN, and fail where that stops
-            // nothing: SIGTTIN ignored, or an orphaned job.
-            if (accionesPrevias[SIGTTIN].sa_handler == SIG_IGN || !Detener(SIGTTIN, true)) {
-                return {EIO};
             }
         } else if (listos < 0 && causaDeLaEspera != EINTR) {
             return {causaDeLaEspera};
