@@ -104,17 +104,34 @@ TEST_F(Terminal, LaPausaEsperaUnaTeclaSinEcoYDejaElTerminalComoEstaba)
     EXPECT_EQ(pty.pantalla, PantallaCompleta());
 }
 
-// A caller that ignores a signal keeps it ignored at the pause as well: nohup, trap '' INT.
-TEST_F(Terminal, UnaSenalIgnoradaAlArrancarSigueIgnoradaEnLaPausa)
+// How a caller sets signals aside before it starts the program: ignored (nohup, trap '' INT) or held
+// back in the signal mask it inherits.
+struct CasoApartadas {
+    const char* descripcion;
+    bool bloqueadas;  // held back; else ignored
+};
+
+class TerminalConSenalesApartadas : public Terminal, public ::testing::WithParamInterface<CasoApartadas> {};
+
+// Signals the caller set aside stay so at the pause, as at every other point of the run.
+TEST_P(TerminalConSenalesApartadas, UnaSenalApartadaAlArrancarSigueApartadaEnLaPausa)
 {
     Arrancar([] {
-        static_cast<void>(std::signal(SIGINT, SIG_IGN));
-        static_cast<void>(std::signal(SIGHUP, SIG_IGN));
+        if (GetParam().bloqueadas) {
+            sigset_t apartadas;
+            sigemptyset(&apartadas);
+            sigaddset(&apartadas, SIGINT);
+            sigaddset(&apartadas, SIGHUP);
+            sigprocmask(SIG_BLOCK, &apartadas, nullptr);
+        } else {
+            static_cast<void>(std::signal(SIGINT, SIG_IGN));
+            static_cast<void>(std::signal(SIGHUP, SIG_IGN));
+        }
     });
     LlegarALaPausa();
     ASSERT_TRUE(pty.AjustesDeEspera());
 
-    // Ctrl+C goes first: were SIGINT not ignored, it would end the run before the key that ends it.
+    // Ctrl+C goes first: were SIGINT let in, it would end the run before the key that ends it.
     pty.Teclear("\x03");
     ASSERT_EQ(kill(pty.hijo, SIGHUP), 0);
     EXPECT_TRUE(pty.SigueEsperando(pty.hijo)) << pty.pantalla;
@@ -123,6 +140,10 @@ TEST_F(Terminal, UnaSenalIgnoradaAlArrancarSigueIgnoradaEnLaPausa)
     ComprobarFinNormal();
     EXPECT_EQ(pty.pantalla, PantallaCompleta());
 }
+
+INSTANTIATE_TEST_SUITE_P(Casos, TerminalConSenalesApartadas,
+                         ::testing::Values(CasoApartadas{"Ignoradas", false}, CasoApartadas{"Bloqueadas", true}),
+                         NombreDelCaso<CasoApartadas>);
 
 // A parent may leave the terminal non-blocking; the pause still waits for a key. The flag is set
 // while the program is blocked reading the search word, so that only the pause meets it.
