@@ -18,6 +18,7 @@
 #include "Pseudoterminal.h"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <termios.h>
 
 namespace {
@@ -383,6 +384,45 @@ TEST_F(Terminal, EnOtraSesionLaPausaEsperaUnaTecla)
     EXPECT_EQ(pty.pantalla, PantallaCompleta());
 }
 
+// The program with its output on a terminal of its own, 'salida', and its standard error in a file.
+class TerminalConOtraSalida : public Terminal {
+protected:
+    void TearDown() override
+    {
+        static_cast<void>(std::remove(errores.c_str()));
+    }
+
+    // Starts the program, answered up to its pause; 'sinBloqueo' makes its output description
+    // non-blocking.
+    void LlegarALaPausaConOtraSalida(bool sinBloqueo)
+    {
+        Arrancar([this, sinBloqueo] {
+            dup2(open(salida.nombre.c_str(), O_WRONLY | O_NOCTTY | (sinBloqueo ? O_NONBLOCK : 0)), STDOUT_FILENO);
+            close(salida.maestro);
+            dup2(open(errores.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+        });
+        pty.Teclear("Luis\rAna\rPedro\rAna\r");
+        ASSERT_TRUE(salida.Esperar(kAviso)) << salida.pantalla;
+        ASSERT_TRUE(pty.Esperar("Luis\r\nAna\r\nPedro\r\nAna\r\n")) << pty.pantalla;
+        ASSERT_TRUE(pty.AjustesDeEspera());
+        ASSERT_TRUE(pty.SigueEsperando(pty.hijo)) << pty.pantalla;
+        EXPECT_EQ(salida.pantalla, mostrado);
+    }
+
+    // Stops the program and continues it. SIGSTOP is no stop a handler sees, so a continue is all the
+    // program knows of it.
+    void PararYContinuar()
+    {
+        ASSERT_EQ(kill(pty.hijo, SIGSTOP), 0);
+        ASSERT_TRUE(LlegaAlEstado(pty.hijo, 'T'));
+        ASSERT_EQ(kill(pty.hijo, SIGCONT), 0);
+    }
+
+    Pseudoterminal salida;
+    const std::string errores = ::testing::TempDir() + "alumnos-errores-" + std::to_string(getpid());
+    const std::string mostrado = EnPantalla(Dialogo(false) + kAviso);  // what the output shows up to the pause
+};
+
 // An output on which the prompt shown again after a continue cannot be written, and why.
 struct CasoAvisoFallido {
     const char* descripcion;
@@ -392,35 +432,17 @@ struct CasoAvisoFallido {
     const char* error;                           // the whole line on standard error
 };
 
-class TerminalAvisoFallido : public Terminal, public ::testing::WithParamInterface<CasoAvisoFallido> {};
+class TerminalAvisoFallido : public TerminalConOtraSalida, public ::testing::WithParamInterface<CasoAvisoFallido> {};
 
 // Continued after a stop, the pause shows its prompt again on its output, a terminal of its own; where
 // that write fails, it is a failed write like any other: its line and status 1, once the key ends the
 // wait with the terminal as it was, and nothing more on the output.
 TEST_P(TerminalAvisoFallido, UnAvisoTrasContinuarQueNoSeEscribeEsUnaEscrituraFallida)
 {
-    Pseudoterminal salida;
-    const std::string errores = ::testing::TempDir() + "alumnos-errores-" + std::to_string(getpid());
-    Arrancar([&salida, &errores] {
-        dup2(open(salida.nombre.c_str(), O_WRONLY | O_NOCTTY | (GetParam().sinBloqueo ? O_NONBLOCK : 0)),
-             STDOUT_FILENO);
-        close(salida.maestro);
-        dup2(open(errores.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
-    });
-    pty.Teclear("Luis\rAna\rPedro\rAna\r");
-    ASSERT_TRUE(salida.Esperar(kAviso)) << salida.pantalla;
-    ASSERT_TRUE(pty.Esperar("Luis\r\nAna\r\nPedro\r\nAna\r\n")) << pty.pantalla;
-    ASSERT_TRUE(pty.AjustesDeEspera());
-    ASSERT_TRUE(pty.SigueEsperando(pty.hijo)) << pty.pantalla;
-    const std::string mostrado = EnPantalla(Dialogo(false) + kAviso);
-    EXPECT_EQ(salida.pantalla, mostrado);
-
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaConOtraSalida(GetParam().sinBloqueo));
     GetParam().antes(salida);
     const long long escrituras = EscriturasDe(pty.hijo);
-    // SIGSTOP is no stop a handler sees, so a continue is all the program knows of it.
-    ASSERT_EQ(kill(pty.hijo, SIGSTOP), 0);
-    ASSERT_TRUE(LlegaAlEstado(pty.hijo, 'T'));
-    ASSERT_EQ(kill(pty.hijo, SIGCONT), 0);
+    ASSERT_NO_FATAL_FAILURE(PararYContinuar());
     // The prompt's write has been tried once the program has made a write call and waits again.
     const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (EscriturasDe(pty.hijo) <= escrituras) {
@@ -439,7 +461,6 @@ TEST_P(TerminalAvisoFallido, UnAvisoTrasContinuarQueNoSeEscribeEsUnaEscrituraFal
     salida.LeerLoQueHay();
     EXPECT_EQ(salida.pantalla, mostrado);
     EXPECT_EQ(Contenido(errores), GetParam().error);
-    static_cast<void>(std::remove(errores.c_str()));
 }
 
 // The output stopped as Ctrl+S stops it: a non-blocking write to it fails at once, and once it is
@@ -463,6 +484,54 @@ INSTANTIATE_TEST_SUITE_P(
                           "SalidaDetenida", true, Detener, Reanudar,
                           "alumnos: no se pudo escribir en la salida estandar: Resource temporarily unavailable\n"}),
     NombreDelCaso<CasoAvisoFallido>);
+
+// Whether 'proceso' sleeps in a write, as on an output that does not move, within 10 s.
+bool DuermeEscribiendo(pid_t proceso)
+{
+    const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;; std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+        std::ifstream llamada("/proc/" + std::to_string(proceso) + "/syscall");
+        long long numero = -1;
+        if (llamada >> numero && numero == SYS_write && EstadoDe(proceso) == 'S') {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > hasta) {
+            return false;
+        }
+    }
+}
+
+class TerminalConLaSalidaParada : public TerminalConOtraSalida, public ::testing::WithParamInterface<CasoSenal> {};
+
+// The output stopped for good, as Ctrl+S or a hung link leaves it: the prompt shown again after a
+// continue waits to be written, and a signal that ends the program ends it there all the same, the
+// terminal as it was and nothing more written.
+TEST_P(TerminalConLaSalidaParada, UnaSenalTerminaAunqueElAvisoNoPuedaEscribirse)
+{
+    const CasoSenal& caso = GetParam();
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaConOtraSalida(false));
+    ASSERT_NO_FATAL_FAILURE(Detener(salida));
+    ASSERT_NO_FATAL_FAILURE(PararYContinuar());
+    ASSERT_TRUE(DuermeEscribiendo(pty.hijo));
+    if (caso.teclas[0] != '\0') {
+        pty.Teclear(caso.teclas);
+    } else {
+        ASSERT_EQ(kill(pty.hijo, caso.senal), 0);
+    }
+    const int estado = pty.Fin();
+    ASSERT_TRUE(WIFSIGNALED(estado)) << estado;
+    EXPECT_EQ(WTERMSIG(estado), caso.senal);
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), pty.iniciales));
+    EXPECT_EQ(pty.pantalla, "Luis\r\nAna\r\nPedro\r\nAna\r\n");
+    ASSERT_NO_FATAL_FAILURE(Reanudar(salida));
+    salida.LeerLoQueHay();
+    EXPECT_EQ(salida.pantalla, mostrado);
+    EXPECT_EQ(Contenido(errores), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, TerminalConLaSalidaParada,
+                         ::testing::Values(CasoSenal{"CtrlC", "\x03", SIGINT}, CasoSenal{"SIGTERM", "", SIGTERM}),
+                         NombreDelCaso<CasoSenal>);
 
 INSTANTIATE_TEST_SUITE_P(Casos, TerminalHuerfano,
                          ::testing::Values(CasoSenal{"CtrlZ", "\x1a", SIGTSTP}, CasoSenal{"SIGTSTP", "", SIGTSTP},
