@@ -724,6 +724,33 @@ TEST_P(TerminalConShell, UnTrabajoSeguidoEnSegundoPlanoNoTocaElTerminal)
     ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
 }
 
+// 'bg' and at once 'fg', before the job has stopped again at its read: whenever the 'fg' comes, the
+// job is back in front waiting, never stopped there by a stop it meant for the background.
+// dash's 'fg' always continues the job (bash's does not continue one it still believes running, so
+// there any reader may stop in front), and dash puts no settings of its own back on a stop.
+class TerminalConDash : public TerminalConShell {};
+
+TEST_P(TerminalConDash, UnTrabajoSeguidoEnSegundoPlanoYTraidoEnSeguidaSigueEsperando)
+{
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
+    for (int vez = 0; vez < 50; ++vez) {
+        ASSERT_NO_FATAL_FAILURE(Detener());
+        pty.Teclear("bg\r");
+        esperado += std::string("bg\n") + GetParam().enSegundoPlano + trabajo + GetParam().finDeSegundoPlano + "\n";
+        ASSERT_TRUE(pty.Esperar(EnPantalla(esperado).substr(pty.cursor))) << pty.pantalla;
+        ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+        // The shell tells of the stop at the read before its prompt if it has learnt of it by then.
+        const std::string avisada = esperado + GetParam().paradoAlLeer + trabajo + "\n$ ";
+        esperado += "$ ";
+        if (pty.pantalla == EnPantalla(avisada)) {
+            esperado = avisada;
+        }
+        ASSERT_EQ(pty.pantalla, EnPantalla(esperado));
+        ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
+    }
+    ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
+}
+
 // Back in the foreground the pause says again that it waits, on a line of its own, and waits as
 // before; the same again at the next stop.
 TEST_P(TerminalConShell, UnTrabajoDetenidoYReanudadoSigueEsperandoUnaTecla)
@@ -821,6 +848,37 @@ TEST_P(TerminalConShellQueRestaura, LosAjustesCambiadosTrasUnSigstopSonLosQueQue
     ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
 }
 
+// Stopped by SIGSTOP under a shell that puts no settings of its own back, so that the wait's stay in
+// force, then continued in the background, where it stops at its read, and brought back: the settings
+// it found are still the ones it leaves, never the wait's taken for them.
+TEST_P(TerminalConDash, UnTrabajoParadoConSigstopYSeguidoEnSegundoPlanoDejaLosAjustes)
+{
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
+    ASSERT_EQ(kill(programa, SIGSTOP), 0);
+    ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
+    ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+    const long long dormidas = DormidasDe(programa);
+    pty.Teclear("bg\r");
+    ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+    // Stopped again, at its read, once it has run since the continue.
+    const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (DormidasDe(programa) <= dormidas || EstadoDe(programa) != 'T') {
+        ASSERT_LT(std::chrono::steady_clock::now(), hasta) << "state " << EstadoDe(programa);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    pty.Teclear("fg\r");
+    ASSERT_TRUE(pty.Esperar(kAviso)) << pty.pantalla;
+    ASSERT_TRUE(pty.AjustesDeEspera());
+    EXPECT_TRUE(pty.SigueEsperando(programa)) << pty.pantalla;
+    pty.Teclear("x");
+    ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+    // With echo off at its prompt, the shell shows what it writes and not what was typed.
+    esperado += std::string("[1] + Stopped (signal)           ") + trabajo + "\n$ " + GetParam().enSegundoPlano + trabajo +
+                "\n$ " + trabajo + "\n" + kAviso + "\n$ ";
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+}
+
 // A job stopped at the pause whose terminal then goes away, its window closed, is continued by the
 // system with a hang-up. With SIGHUP ignored, as under 'trap "" HUP', the pause's read then finds
 // nothing: that is a failed read, never a key. (bash ends its jobs itself as it hangs up.)
@@ -856,6 +914,7 @@ const auto kNombreDelShell = [](const ::testing::TestParamInfo<CasoShell>& param
 };
 INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShell, ::testing::Values(Bash(), Dash(), BashConSigcontBloqueado()),
                          kNombreDelShell);
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalConDash, ::testing::Values(Dash()), kNombreDelShell);
 INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueDejaSusTrabajos, ::testing::Values(Dash()), kNombreDelShell);
 INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueRestaura, ::testing::Values(Bash(), BashConSigcontBloqueado()),
                          kNombreDelShell);
