@@ -82,7 +82,8 @@ void Instalar(int senal, void (*manejador)(int))
 // always taken.
 bool Tomada(int senal)
 {
-    return senal == SIGCONT || (accionesPrevias[senal].sa_handler != SIG_IGN && sigismember(&mascaraPrevia, senal) == 0);
+    return senal == SIGCONT ||
+           (accionesPrevias[senal].sa_handler != SIG_IGN && sigismember(&mascaraPrevia, senal) == 0);
 }
 
 // Every signal is held back first, so that none comes between two steps of the code that acts.

@@ -874,8 +874,8 @@ TEST_P(TerminalConDash, UnTrabajoParadoConSigstopYSeguidoEnSegundoPlanoDejaLosAj
     ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
     // With echo off at its prompt, the shell shows what it writes and not what was typed.
-    esperado += std::string("[1] + Stopped (signal)           ") + trabajo + "\n$ " + GetParam().enSegundoPlano + trabajo +
-                "\n$ " + trabajo + "\n" + kAviso + "\n$ ";
+    esperado += std::string("[1] + Stopped (signal)           ") + trabajo + "\n$ " + GetParam().enSegundoPlano +
+                trabajo + "\n$ " + trabajo + "\n" + kAviso + "\n$ ";
     EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
 }
 
