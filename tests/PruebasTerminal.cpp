@@ -401,7 +401,7 @@ TEST_P(TerminalAvisoFallido, UnAvisoTrasContinuarQueNoSeEscribeEsUnaEscrituraFal
     ASSERT_TRUE(LlegaAlEstado(pty.hijo, 'T'));
     ASSERT_EQ(kill(pty.hijo, SIGCONT), 0);
     // The prompt's write has been tried once the program has made a write call and waits again.
-    const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto hasta = std::chrono::steady_clock::now() + kLimite;
     while (EscriturasDe(pty.hijo) <= escrituras) {
         ASSERT_LT(std::chrono::steady_clock::now(), hasta) << "the program wrote nothing after the continue";
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
