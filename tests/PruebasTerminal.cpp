@@ -545,7 +545,7 @@ protected:
         pty.Teclear(std::string(kOrden) + "\r");
         ASSERT_NO_FATAL_FAILURE(LlegarALaPausa());
         programa = pty.PrimerPlano();
-        ASSERT_TRUE(pty.AjustesDeEspera());
+        ASSERT_TRUE(pty.AjustesDeEspera(antes));
         esperado += std::string(kOrden) + "\n" + DialogoConEco() + kAviso;
         trabajo = GetParam().trabajo;
     }
@@ -567,7 +567,7 @@ protected:
         pty.Teclear("fg\r");
         esperado += "fg\n" + trabajo + "\n" + aviso;
         ASSERT_TRUE(pty.Esperar(EnPantalla(esperado).substr(pty.cursor))) << pty.pantalla;
-        ASSERT_TRUE(pty.AjustesDeEspera());
+        ASSERT_TRUE(pty.AjustesDeEspera(finales));
         EXPECT_TRUE(pty.SigueEsperando(programa)) << pty.pantalla;
     }
 
@@ -652,7 +652,7 @@ TEST_P(TerminalConShell, ConLaSalidaEnUnFicheroElAvisoNoSeRepite)
 {
     pty.Teclear(std::string(kOrdenAFichero) + "\r");
     pty.Teclear("Luis\rAna\rPedro\rAna\r");
-    ASSERT_TRUE(pty.AjustesDeEspera());
+    ASSERT_TRUE(pty.AjustesDeEspera(antes));
     programa = pty.PrimerPlano();
     esperado += std::string(kOrdenAFichero) + "\nLuis\nAna\nPedro\nAna\n";
     trabajo = GetParam().trabajoAFichero;
@@ -743,7 +743,7 @@ TEST_P(TerminalConShellQueDejaSusTrabajos, UnTrabajoDetenidoCuyoTerminalCuelgaEs
     pty.Teclear(
         "sh -c 'trap \"\" HUP; \"$PROGRAMA\" >\"$SALIDA\" 2>\"$SALIDA.errores\"; echo $? >\"$SALIDA.estado\"'\r");
     pty.Teclear("Luis\rAna\rPedro\rAna\r");
-    ASSERT_TRUE(pty.AjustesDeEspera());
+    ASSERT_TRUE(pty.AjustesDeEspera(antes));
     programa = pty.PrimerPlano();
     pty.Teclear("\x1a");
     ASSERT_TRUE(LlegaAlEstado(programa, 'T'));

@@ -38,6 +38,18 @@ inline bool MismosAjustes(const termios& a, const termios& b)
            std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+// The settings of a wait for one key taken from 'desde': no echo, no line editing, no flow control (so
+// that Ctrl+S is a key), and each read returning as soon as one byte is there.
+inline termios AjustesDeEsperaDesde(const termios& desde)
+{
+    termios espera = desde;
+    espera.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    espera.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    espera.c_cc[VMIN] = 1;
+    espera.c_cc[VTIME] = 0;
+    return espera;
+}
+
 // What a terminal shows of a text: each line end as CR LF, as its ordinary output settings make it.
 inline std::string EnPantalla(const std::string& texto)
 {
@@ -349,18 +361,25 @@ public:
         return ahora;
     }
 
-    // Waits until the settings of a wait for one key (no echo, no line editing) are in force, as they
-    // are soon after the prompt; false if they are not within 'limite'.
-    bool AjustesDeEspera(std::chrono::milliseconds limite = kLimite)
+    // Waits until the settings of a wait for one key are in force, taken from 'desde', as they are soon
+    // after the prompt; false if they are not within 'limite'.
+    bool AjustesDeEspera(const termios& desde, std::chrono::milliseconds limite = kLimite)
     {
+        const termios espera = AjustesDeEsperaDesde(desde);
         const auto hasta = std::chrono::steady_clock::now() + limite;
-        while ((Ajustes().c_lflag & (ICANON | ECHO)) != 0) {
+        while (!MismosAjustes(Ajustes(), espera)) {
             if (std::chrono::steady_clock::now() > hasta) {
                 return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
+    }
+
+    // The same, taken from the settings before the command started.
+    bool AjustesDeEspera()
+    {
+        return AjustesDeEspera(iniciales);
     }
 
     // The process group that the terminal now serves, the one a shell has put in front.
