@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -247,8 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
     NombreDelCaso<CasoTecla>);
 
 struct CasoSenal {
-    const char* descripcion;
-    const char* teclas;  // sent from the keyboard, or empty to send 'senal' with kill
+    std::string descripcion;
+    std::string teclas;  // sent from the keyboard, or empty to send 'senal' with kill
     int senal;
 };
 
@@ -257,11 +258,20 @@ class TerminalInterrumpido : public Terminal, public ::testing::WithParamInterfa
 TEST_P(TerminalInterrumpido, UnaSenalDuranteLaPausaDejaElTerminalComoEstaba)
 {
     const CasoSenal& caso = GetParam();
-    Arrancar();
+    // The program starts with the signal's default action, whatever the test's own; the sanitizers'
+    // handlers for faults would otherwise take a fault signal sent from outside as a crash to report.
+    Arrancar([senal = caso.senal] {
+        static_cast<void>(std::signal(senal, SIG_DFL));
+        const char* const opciones = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS",
+               (std::string(opciones != nullptr ? opciones : "") + ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0")
+                   .c_str(),
+               1);
+    });
     LlegarALaPausa();
     // The wait's settings are in force, so a signal that left them behind would show.
     ASSERT_TRUE(pty.AjustesDeEspera());
-    if (caso.teclas[0] != '\0') {
+    if (!caso.teclas.empty()) {
         pty.Teclear(caso.teclas);
     } else {
         ASSERT_EQ(kill(pty.hijo, caso.senal), 0);
@@ -273,13 +283,32 @@ TEST_P(TerminalInterrumpido, UnaSenalDuranteLaPausaDejaElTerminalComoEstaba)
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), pty.iniciales));
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, TerminalInterrumpido,
-                         ::testing::Values(CasoSenal{"CtrlC", "\x03", SIGINT}, CasoSenal{"CtrlBarra", "\x1c", SIGQUIT},
-                                           CasoSenal{"SIGTERM", "", SIGTERM}, CasoSenal{"SIGHUP", "", SIGHUP},
-                                           CasoSenal{"SIGQUIT", "", SIGQUIT}, CasoSenal{"SIGUSR1", "", SIGUSR1},
-                                           CasoSenal{"SIGALRM", "", SIGALRM}, CasoSenal{"SIGUSR2", "", SIGUSR2},
-                                           CasoSenal{"SIGRTMIN", "", SIGRTMIN}, CasoSenal{"SIGRTMAX", "", SIGRTMAX}),
-                         NombreDelCaso<CasoSenal>);
+// The keys that end a run, and every catchable signal whose default action ends the process: the
+// real-time ones all end it too.
+std::vector<CasoSenal> SenalesDeFin()
+{
+    std::vector<CasoSenal> casos{{"CtrlC", "\x03", SIGINT}, {"CtrlBarra", "\x1c", SIGQUIT}};
+    const std::pair<const char*, int> nombradas[] = {
+        {"SIGHUP", SIGHUP},       {"SIGINT", SIGINT},       {"SIGQUIT", SIGQUIT},     {"SIGILL", SIGILL},
+        {"SIGTRAP", SIGTRAP},     {"SIGABRT", SIGABRT},     {"SIGBUS", SIGBUS},       {"SIGFPE", SIGFPE},
+        {"SIGUSR1", SIGUSR1},     {"SIGSEGV", SIGSEGV},     {"SIGUSR2", SIGUSR2},     {"SIGPIPE", SIGPIPE},
+        {"SIGALRM", SIGALRM},     {"SIGTERM", SIGTERM},     {"SIGSTKFLT", SIGSTKFLT}, {"SIGXCPU", SIGXCPU},
+        {"SIGXFSZ", SIGXFSZ},     {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},     {"SIGPOLL", SIGPOLL},
+        {"SIGPWR", SIGPWR},       {"SIGSYS", SIGSYS},
+    };
+    for (const auto& [nombre, senal] : nombradas) {
+        casos.push_back({nombre, "", senal});
+    }
+    for (int senal = SIGRTMIN; senal <= SIGRTMAX; ++senal) {
+        casos.push_back({senal == SIGRTMIN   ? std::string("SIGRTMIN")
+                         : senal == SIGRTMAX ? std::string("SIGRTMAX")
+                                             : "SIGRTMINmas" + std::to_string(senal - SIGRTMIN),
+                         "", senal});
+    }
+    return casos;
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, TerminalInterrumpido, ::testing::ValuesIn(SenalesDeFin()), NombreDelCaso<CasoSenal>);
 
 // Run by a terminal emulator, or after an 'exec', the program's process group is orphaned: the system
 // does not stop it, so there is nothing to continue and nothing to say again; it just goes on waiting.
@@ -294,7 +323,7 @@ TEST_P(TerminalHuerfano, UnaParadaQueNoDetieneNoCambiaNadaEnLaPausa)
     for (int vez = 0; vez < 2; ++vez) {
         // Taken once the program has woken for it and waits again.
         const long long dormidas = DormidasDe(pty.hijo);
-        if (caso.teclas[0] != '\0') {
+        if (!caso.teclas.empty()) {
             pty.Teclear(caso.teclas);
         } else {
             ASSERT_EQ(kill(pty.hijo, caso.senal), 0);
