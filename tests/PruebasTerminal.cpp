@@ -235,6 +235,8 @@ TEST_P(TerminalTecla, UnaTeclaEsUnaSolaPulsacionYNoDejaBytesPendientes)
 INSTANTIATE_TEST_SUITE_P(
     Casos, TerminalTecla,
     ::testing::Values(CasoTecla{"Flecha", {"\x1b[A"}}, CasoTecla{"FlechaEnDosTrozos", {"\x1b", "[A"}},
+                      CasoTecla{"FlechaEnTresTrozos", {"\x1b", "[", "A"}},
+                      CasoTecla{"F5EnTrozos", {"\x1b", "[", "1", "5", "~"}},
                       CasoTecla{"Escape", {"\x1b"}}, CasoTecla{"LetraUtf8", {"\xc3\xa9"}},
                       CasoTecla{"LetraUtf8EnDosTrozos", {"\xc3", "\xa9"}},
                       CasoTecla{"LetraUtf8DeTresBytesEnTrozos", {"\xe2", "\x82", "\xac"}},
