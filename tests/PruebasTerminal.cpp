@@ -236,9 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
     Casos, TerminalTecla,
     ::testing::Values(CasoTecla{"Flecha", {"\x1b[A"}}, CasoTecla{"FlechaEnDosTrozos", {"\x1b", "[A"}},
                       CasoTecla{"FlechaEnTresTrozos", {"\x1b", "[", "A"}},
-                      CasoTecla{"F5EnTrozos", {"\x1b", "[", "1", "5", "~"}},
-                      CasoTecla{"Escape", {"\x1b"}}, CasoTecla{"LetraUtf8", {"\xc3\xa9"}},
-                      CasoTecla{"LetraUtf8EnDosTrozos", {"\xc3", "\xa9"}},
+                      CasoTecla{"F5EnTrozos", {"\x1b", "[", "1", "5", "~"}}, CasoTecla{"Escape", {"\x1b"}},
+                      CasoTecla{"LetraUtf8", {"\xc3\xa9"}}, CasoTecla{"LetraUtf8EnDosTrozos", {"\xc3", "\xa9"}},
                       CasoTecla{"LetraUtf8DeTresBytesEnTrozos", {"\xe2", "\x82", "\xac"}},
                       CasoTecla{"LetraUtf8DeCuatroBytesEnTrozos", {"\xf0", "\x9f", "\x98", "\x80"}},
                       // a stop that stops nothing here, its handler still run
@@ -291,12 +290,12 @@ std::vector<CasoSenal> SenalesDeFin()
 {
     std::vector<CasoSenal> casos{{"CtrlC", "\x03", SIGINT}, {"CtrlBarra", "\x1c", SIGQUIT}};
     const std::pair<const char*, int> nombradas[] = {
-        {"SIGHUP", SIGHUP},       {"SIGINT", SIGINT},       {"SIGQUIT", SIGQUIT},     {"SIGILL", SIGILL},
-        {"SIGTRAP", SIGTRAP},     {"SIGABRT", SIGABRT},     {"SIGBUS", SIGBUS},       {"SIGFPE", SIGFPE},
-        {"SIGUSR1", SIGUSR1},     {"SIGSEGV", SIGSEGV},     {"SIGUSR2", SIGUSR2},     {"SIGPIPE", SIGPIPE},
-        {"SIGALRM", SIGALRM},     {"SIGTERM", SIGTERM},     {"SIGSTKFLT", SIGSTKFLT}, {"SIGXCPU", SIGXCPU},
-        {"SIGXFSZ", SIGXFSZ},     {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},     {"SIGPOLL", SIGPOLL},
-        {"SIGPWR", SIGPWR},       {"SIGSYS", SIGSYS},
+        {"SIGHUP", SIGHUP},   {"SIGINT", SIGINT},       {"SIGQUIT", SIGQUIT},     {"SIGILL", SIGILL},
+        {"SIGTRAP", SIGTRAP}, {"SIGABRT", SIGABRT},     {"SIGBUS", SIGBUS},       {"SIGFPE", SIGFPE},
+        {"SIGUSR1", SIGUSR1}, {"SIGSEGV", SIGSEGV},     {"SIGUSR2", SIGUSR2},     {"SIGPIPE", SIGPIPE},
+        {"SIGALRM", SIGALRM}, {"SIGTERM", SIGTERM},     {"SIGSTKFLT", SIGSTKFLT}, {"SIGXCPU", SIGXCPU},
+        {"SIGXFSZ", SIGXFSZ}, {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},     {"SIGPOLL", SIGPOLL},
+        {"SIGPWR", SIGPWR},   {"SIGSYS", SIGSYS},
     };
     for (const auto& [nombre, senal] : nombradas) {
         casos.push_back({nombre, "", senal});
@@ -497,6 +496,7 @@ struct CasoShell {
     const char* finDeSegundoPlano;  // and after it
     const char* paradoAlLeer;       // what it writes when the job stops at a read, up to the job's text
     bool sigcontBloqueado = false;  // started with SIGCONT blocked, which bash leaves so for its jobs
+    bool sigcontIgnorado = false;   // started with SIGCONT ignored, which bash leaves so as well
 };
 
 CasoShell Bash()
@@ -535,6 +535,15 @@ CasoShell BashConSigcontBloqueado()
     return caso;
 }
 
+// Or with SIGCONT ignored, as under 'trap "" CONT': a continue still takes the wait up again.
+CasoShell BashConSigcontIgnorado()
+{
+    CasoShell caso = Bash();
+    caso.nombre = "bashConSigcontIgnorado";
+    caso.sigcontIgnorado = true;
+    return caso;
+}
+
 class TerminalConShell : public Terminal, public ::testing::WithParamInterface<CasoShell> {
 protected:
     void SetUp() override
@@ -549,11 +558,12 @@ protected:
                                        std::string("PROGRAMA=") + ALUMNOS_PROGRAMA,
                                        "SALIDA=" + salida};
         orden.insert(orden.end(), GetParam().orden.begin(), GetParam().orden.end());
-        pty.Arrancar(orden, [bloquear = GetParam().sigcontBloqueado] {
+        pty.Arrancar(orden, [bloquear = GetParam().sigcontBloqueado, ignorar = GetParam().sigcontIgnorado] {
             sigset_t continuar;
             sigemptyset(&continuar);
             sigaddset(&continuar, SIGCONT);
             sigprocmask(bloquear ? SIG_BLOCK : SIG_UNBLOCK, &continuar, nullptr);
+            static_cast<void>(std::signal(SIGCONT, ignorar ? SIG_IGN : SIG_DFL));
         });
         ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
         antes = pty.Ajustes();
@@ -795,10 +805,12 @@ TEST_P(TerminalConShellQueDejaSusTrabajos, UnTrabajoDetenidoCuyoTerminalCuelgaEs
 const auto kNombreDelShell = [](const ::testing::TestParamInfo<CasoShell>& parametro) {
     return std::string(parametro.param.nombre);
 };
-INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShell, ::testing::Values(Bash(), Dash(), BashConSigcontBloqueado()),
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShell,
+                         ::testing::Values(Bash(), Dash(), BashConSigcontBloqueado(), BashConSigcontIgnorado()),
                          kNombreDelShell);
 INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueDejaSusTrabajos, ::testing::Values(Dash()), kNombreDelShell);
-INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueRestaura, ::testing::Values(Bash(), BashConSigcontBloqueado()),
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueRestaura,
+                         ::testing::Values(Bash(), BashConSigcontBloqueado(), BashConSigcontIgnorado()),
                          kNombreDelShell);
 
 }  // namespace

@@ -421,8 +421,7 @@ public:
 
     // Waits until the command surely waits for input (see EsperaEntrada) with nothing typed left
     // unread; true if it does, it has not ended, and nothing more is shown.
-    bool SigueEsperando(pid_t lector = 0, long long dormidas = -1,
-                        std::chrono::milliseconds limite = kLimite)
+    bool SigueEsperando(pid_t lector = 0, long long dormidas = -1, std::chrono::milliseconds limite = kLimite)
     {
         if (!EsperaEntrada(lector, dormidas, limite)) {
             return false;
@@ -435,8 +434,7 @@ public:
     // Waits until 'lector' sleeps waiting for input, with no signal pending that it takes, having gone
     // to sleep again since it had slept 'dormidas' times (if not -1); with 'lector' 0, until every process
     // on the terminal sleeps so and one of them waits for input. False if not within 'limite', or 'lector' ends.
-    bool EsperaEntrada(pid_t lector, long long dormidas = -1,
-                       std::chrono::milliseconds limite = kLimite)
+    bool EsperaEntrada(pid_t lector, long long dormidas = -1, std::chrono::milliseconds limite = kLimite)
     {
         const std::string propio = lector > 0 ? "/proc/" + std::to_string(lector) : std::string();
         const auto hasta = std::chrono::steady_clock::now() + limite;
