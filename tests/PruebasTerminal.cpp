@@ -392,6 +392,51 @@ TEST_F(Terminal, EnOtraSesionLaPausaEsperaUnaTecla)
     EXPECT_EQ(pty.pantalla, PantallaCompleta());
 }
 
+// With its output a pipe whose reader goes away during the pause, the line end after the key meets the
+// broken pipe as any write does: the program dies by SIGPIPE, which the pause held back only while it
+// waited, and says nothing.
+TEST_F(Terminal, UnaTuberiaRotaDuranteLaPausaTerminaPorSigpipe)
+{
+    const std::string errores = ::testing::TempDir() + "alumnos-errores-" + std::to_string(getpid());
+    int tuberia[2];
+    ASSERT_EQ(pipe(tuberia), 0);
+    Arrancar([&tuberia, &errores] {
+        static_cast<void>(std::signal(SIGPIPE, SIG_DFL));
+        dup2(tuberia[1], STDOUT_FILENO);
+        close(tuberia[0]);
+        close(tuberia[1]);
+        dup2(open(errores.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+    });
+    close(tuberia[1]);
+    pty.Teclear("Luis\rAna\rPedro\rAna\r");
+    // What reaches the pipe, up to the prompt.
+    const std::string mostrado = Dialogo(false) + kAviso;
+    std::string leido;
+    const auto hasta = std::chrono::steady_clock::now() + kLimite;
+    for (char bytes[4096]; leido.size() < mostrado.size();) {
+        ASSERT_LT(std::chrono::steady_clock::now(), hasta) << leido;
+        pollfd pf{tuberia[0], POLLIN, 0};
+        if (poll(&pf, 1, 100) > 0) {
+            const ssize_t n = read(tuberia[0], bytes, sizeof bytes);
+            ASSERT_GT(n, 0) << leido;
+            leido.append(bytes, static_cast<std::size_t>(n));
+        }
+    }
+    EXPECT_EQ(leido, mostrado);
+    ASSERT_TRUE(pty.Esperar("Luis\r\nAna\r\nPedro\r\nAna\r\n")) << pty.pantalla;
+    ASSERT_TRUE(pty.AjustesDeEspera());
+    ASSERT_TRUE(pty.SigueEsperando(pty.hijo)) << pty.pantalla;
+    close(tuberia[0]);
+
+    pty.Teclear("x");
+    const int estado = pty.Fin();
+    EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGPIPE) << "wait status " << estado;
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), pty.iniciales));
+    EXPECT_EQ(pty.pantalla, "Luis\r\nAna\r\nPedro\r\nAna\r\n");
+    EXPECT_EQ(Contenido(errores), "");
+    static_cast<void>(std::remove(errores.c_str()));
+}
+
 // An output on which the prompt shown again after a continue cannot be written, and why.
 struct CasoAvisoFallido {
     const char* descripcion;
