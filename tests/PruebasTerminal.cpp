@@ -19,6 +19,8 @@
 #include "Pseudoterminal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <termios.h>
 
 namespace {
@@ -747,6 +749,96 @@ TEST_P(TerminalConShell, ConLaSalidaEnUnFicheroElAvisoNoSeRepite)
     ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla(""));
 
     EXPECT_EQ(Contenido(salida), Dialogo(false) + kAviso + "\n");
+}
+
+// Adds to 'leido' what the pipe 'tuberia' holds until it ends with 'hasta'; false if it does not within
+// the limit.
+bool LeerHasta(int tuberia, std::string& leido, const std::string& hasta)
+{
+    const auto limite = std::chrono::steady_clock::now() + kLimite;
+    char bytes[4096];
+    while (leido.size() < hasta.size() || leido.compare(leido.size() - hasta.size(), hasta.size(), hasta) != 0) {
+        pollfd pf{tuberia, POLLIN, 0};
+        if (std::chrono::steady_clock::now() > limite) {
+            return false;
+        }
+        if (poll(&pf, 1, 100) > 0) {
+            const ssize_t n = read(tuberia, bytes, sizeof bytes);
+            if (n <= 0) {
+                return false;
+            }
+            leido.append(bytes, static_cast<std::size_t>(n));
+        }
+    }
+    return true;
+}
+
+// Whether 'proceso' sleeps in a write, as into a full pipe.
+bool DuermeEscribiendo(pid_t proceso)
+{
+    std::ifstream llamada("/proc/" + std::to_string(proceso) + "/syscall");
+    long long numero = -1;
+    return llamada >> numero && (numero == SYS_write || numero == SYS_writev) && EstadoDe(proceso) == 'S';
+}
+
+// A job stopped after its last answer, before its pause, and continued in the background reaches the
+// pause there: it stops at once, as a read would stop it, and leaves the shell's settings alone; in
+// front it waits as ever. Its output is a pipe kept full until then, which holds it before the pause.
+TEST_P(TerminalConShell, UnTrabajoQueLlegaALaPausaEnSegundoPlanoSeDetieneSinTocarElTerminal)
+{
+    ASSERT_EQ(mkfifo(salida.c_str(), 0600), 0);
+    const int lector = open(salida.c_str(), O_RDONLY | O_NONBLOCK);
+    const int relleno = open(salida.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(lector, 0);
+    ASSERT_GE(relleno, 0);
+    const int capacidad = fcntl(relleno, F_SETPIPE_SZ, 4096);
+    ASSERT_GT(capacidad, 0);
+    pty.Teclear(std::string(kOrdenAFichero) + "\r");
+    pty.Teclear("Luis\rAna\rPedro\r");
+    // What it writes up to the last prompt for an answer, and after it.
+    const std::string dialogo = Dialogo(false);
+    const std::string busqueda = "Introduzca alumno a buscar";
+    const std::string primero = dialogo.substr(0, dialogo.find(busqueda) + busqueda.size());
+    std::string leido;
+    ASSERT_TRUE(LeerHasta(lector, leido, primero)) << leido;
+    EXPECT_EQ(leido, primero);
+    programa = pty.PrimerPlano();
+    ASSERT_TRUE(pty.EsperaEntrada(programa));
+    // The pipe full, the program's next write waits for room.
+    const std::string lleno(static_cast<std::size_t>(capacidad), '.');
+    ASSERT_EQ(write(relleno, lleno.data(), lleno.size()), static_cast<ssize_t>(lleno.size()));
+    close(relleno);
+    pty.Teclear("Ana\r");
+    const auto hasta = std::chrono::steady_clock::now() + kLimite;
+    while (!DuermeEscribiendo(programa)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), hasta) << "the program does not wait to write";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    esperado += std::string(kOrdenAFichero) + "\nLuis\nAna\nPedro\nAna\n";
+    trabajo = GetParam().trabajoAFichero;
+    // Ctrl+Z is echoed as the shell's settings echo it: the pause's are not in force yet.
+    esperado += "^Z";
+    ASSERT_NO_FATAL_FAILURE(Detener());
+    pty.Teclear("bg\r");
+    esperado += std::string("bg\n") + GetParam().enSegundoPlano + trabajo + GetParam().finDeSegundoPlano + "\n$ ";
+    ASSERT_TRUE(pty.Esperar(EnPantalla(esperado).substr(pty.cursor))) << pty.pantalla;
+
+    // Room in the pipe: the program goes on to its pause, in the background.
+    leido.clear();
+    const std::string resto = lleno + dialogo.substr(primero.size()) + kAviso;
+    ASSERT_TRUE(LeerHasta(lector, leido, resto)) << leido;
+    EXPECT_EQ(leido, resto);
+    ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
+    pty.LeerLoQueHay();
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+
+    ASSERT_NO_FATAL_FAILURE(Reanudar(""));
+    ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla(""));
+    leido.clear();
+    EXPECT_TRUE(LeerHasta(lector, leido, "\n"));
+    EXPECT_EQ(leido, "\n");
+    close(lector);
 }
 
 // Settings changed at the shell while the job is stopped are the ones it had from then on: they are
