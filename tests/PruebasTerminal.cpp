@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include "Pseudoterminal.h"
 
 #include <fcntl.h>
+
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <termios.h>
 
@@ -256,8 +259,9 @@ TEST_P(TerminalTecla, UnaTeclaEsUnaSolaPulsacionYNoDejaBytesPendientes)
 INSTANTIATE_TEST_SUITE_P(
     Casos, TerminalTecla,
     ::testing::Values(CasoTecla{"Flecha", {"\x1b[A"}}, CasoTecla{"FlechaEnDosTrozos", {"\x1b", "[A"}},
-                      CasoTecla{"Escape", {"\x1b"}}, CasoTecla{"LetraUtf8", {"\xc3\xa9"}},
-                      CasoTecla{"LetraUtf8EnDosTrozos", {"\xc3", "\xa9"}},
+                      CasoTecla{"FlechaEnTresTrozos", {"\x1b", "[", "A"}},
+                      CasoTecla{"F5EnTrozos", {"\x1b", "[", "1", "5", "~"}}, CasoTecla{"Escape", {"\x1b"}},
+                      CasoTecla{"LetraUtf8", {"\xc3\xa9"}}, CasoTecla{"LetraUtf8EnDosTrozos", {"\xc3", "\xa9"}},
                       CasoTecla{"LetraUtf8DeTresBytesEnTrozos", {"\xe2", "\x82", "\xac"}},
                       CasoTecla{"LetraUtf8DeCuatroBytesEnTrozos", {"\xf0", "\x9f", "\x98", "\x80"}},
                       // a stop that stops nothing here, its handler still run
@@ -269,8 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
     NombreDelCaso<CasoTecla>);
 
 struct CasoSenal {
-    const char* descripcion;
-    const char* teclas;  // sent from the keyboard, or empty to send 'senal' with kill
+    std::string descripcion;
+    std::string teclas;  // sent from the keyboard, or empty to send 'senal' with kill
     int senal;
 };
 
@@ -279,11 +283,20 @@ class TerminalInterrumpido : public Terminal, public ::testing::WithParamInterfa
 TEST_P(TerminalInterrumpido, UnaSenalDuranteLaPausaDejaElTerminalComoEstaba)
 {
     const CasoSenal& caso = GetParam();
-    Arrancar();
+    // The program starts with the signal's default action, whatever the test's own; the sanitizers'
+    // handlers for faults would otherwise take a fault signal sent from outside as a crash to report.
+    Arrancar([senal = caso.senal] {
+        static_cast<void>(std::signal(senal, SIG_DFL));
+        const char* const opciones = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS",
+               (std::string(opciones != nullptr ? opciones : "") + ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0")
+                   .c_str(),
+               1);
+    });
     LlegarALaPausa();
     // The wait's settings are in force, so a signal that left them behind would show.
     ASSERT_TRUE(pty.AjustesDeEspera());
-    if (caso.teclas[0] != '\0') {
+    if (!caso.teclas.empty()) {
         pty.Teclear(caso.teclas);
     } else {
         ASSERT_EQ(kill(pty.hijo, caso.senal), 0);
@@ -295,13 +308,32 @@ TEST_P(TerminalInterrumpido, UnaSenalDuranteLaPausaDejaElTerminalComoEstaba)
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), pty.iniciales));
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, TerminalInterrumpido,
-                         ::testing::Values(CasoSenal{"CtrlC", "\x03", SIGINT}, CasoSenal{"CtrlBarra", "\x1c", SIGQUIT},
-                                           CasoSenal{"SIGTERM", "", SIGTERM}, CasoSenal{"SIGHUP", "", SIGHUP},
-                                           CasoSenal{"SIGQUIT", "", SIGQUIT}, CasoSenal{"SIGUSR1", "", SIGUSR1},
-                                           CasoSenal{"SIGALRM", "", SIGALRM}, CasoSenal{"SIGUSR2", "", SIGUSR2},
-                                           CasoSenal{"SIGRTMIN", "", SIGRTMIN}, CasoSenal{"SIGRTMAX", "", SIGRTMAX}),
-                         NombreDelCaso<CasoSenal>);
+// The keys that end a run, and every catchable signal whose default action ends the process: the
+// real-time ones all end it too.
+std::vector<CasoSenal> SenalesDeFin()
+{
+    std::vector<CasoSenal> casos{{"CtrlC", "\x03", SIGINT}, {"CtrlBarra", "\x1c", SIGQUIT}};
+    const std::pair<const char*, int> nombradas[] = {
+        {"SIGHUP", SIGHUP},   {"SIGINT", SIGINT},       {"SIGQUIT", SIGQUIT},     {"SIGILL", SIGILL},
+        {"SIGTRAP", SIGTRAP}, {"SIGABRT", SIGABRT},     {"SIGBUS", SIGBUS},       {"SIGFPE", SIGFPE},
+        {"SIGUSR1", SIGUSR1}, {"SIGSEGV", SIGSEGV},     {"SIGUSR2", SIGUSR2},     {"SIGPIPE", SIGPIPE},
+        {"SIGALRM", SIGALRM}, {"SIGTERM", SIGTERM},     {"SIGSTKFLT", SIGSTKFLT}, {"SIGXCPU", SIGXCPU},
+        {"SIGXFSZ", SIGXFSZ}, {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},     {"SIGPOLL", SIGPOLL},
+        {"SIGPWR", SIGPWR},   {"SIGSYS", SIGSYS},
+    };
+    for (const auto& [nombre, senal] : nombradas) {
+        casos.push_back({nombre, "", senal});
+    }
+    for (int senal = SIGRTMIN; senal <= SIGRTMAX; ++senal) {
+        casos.push_back({senal == SIGRTMIN   ? std::string("SIGRTMIN")
+                         : senal == SIGRTMAX ? std::string("SIGRTMAX")
+                                             : "SIGRTMINmas" + std::to_string(senal - SIGRTMIN),
+                         "", senal});
+    }
+    return casos;
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, TerminalInterrumpido, ::testing::ValuesIn(SenalesDeFin()), NombreDelCaso<CasoSenal>);
 
 // Run by a terminal emulator, or after an 'exec', the program's process group is orphaned: the system
 // does not stop it, so there is nothing to continue and nothing to say again; it just goes on waiting.
@@ -316,7 +348,7 @@ TEST_P(TerminalHuerfano, UnaParadaQueNoDetieneNoCambiaNadaEnLaPausa)
     for (int vez = 0; vez < 2; ++vez) {
         // Taken once the program has woken for it and waits again.
         const long long dormidas = DormidasDe(pty.hijo);
-        if (caso.teclas[0] != '\0') {
+        if (!caso.teclas.empty()) {
             pty.Teclear(caso.teclas);
         } else {
             ASSERT_EQ(kill(pty.hijo, caso.senal), 0);
@@ -423,6 +455,51 @@ protected:
     const std::string mostrado = EnPantalla(Dialogo(false) + kAviso);  // what the output shows up to the pause
 };
 
+// With its output a pipe whose reader goes away during the pause, the line end after the key meets the
+// broken pipe as any write does: the program dies by SIGPIPE, which the pause held back only while it
+// waited, and says nothing.
+TEST_F(Terminal, UnaTuberiaRotaDuranteLaPausaTerminaPorSigpipe)
+{
+    const std::string errores = ::testing::TempDir() + "alumnos-errores-" + std::to_string(getpid());
+    int tuberia[2];
+    ASSERT_EQ(pipe(tuberia), 0);
+    Arrancar([&tuberia, &errores] {
+        static_cast<void>(std::signal(SIGPIPE, SIG_DFL));
+        dup2(tuberia[1], STDOUT_FILENO);
+        close(tuberia[0]);
+        close(tuberia[1]);
+        dup2(open(errores.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+    });
+    close(tuberia[1]);
+    pty.Teclear("Luis\rAna\rPedro\rAna\r");
+    // What reaches the pipe, up to the prompt.
+    const std::string mostrado = Dialogo(false) + kAviso;
+    std::string leido;
+    const auto hasta = std::chrono::steady_clock::now() + kLimite;
+    for (char bytes[4096]; leido.size() < mostrado.size();) {
+        ASSERT_LT(std::chrono::steady_clock::now(), hasta) << leido;
+        pollfd pf{tuberia[0], POLLIN, 0};
+        if (poll(&pf, 1, 100) > 0) {
+            const ssize_t n = read(tuberia[0], bytes, sizeof bytes);
+            ASSERT_GT(n, 0) << leido;
+            leido.append(bytes, static_cast<std::size_t>(n));
+        }
+    }
+    EXPECT_EQ(leido, mostrado);
+    ASSERT_TRUE(pty.Esperar("Luis\r\nAna\r\nPedro\r\nAna\r\n")) << pty.pantalla;
+    ASSERT_TRUE(pty.AjustesDeEspera());
+    ASSERT_TRUE(pty.SigueEsperando(pty.hijo)) << pty.pantalla;
+    close(tuberia[0]);
+
+    pty.Teclear("x");
+    const int estado = pty.Fin();
+    EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGPIPE) << "wait status " << estado;
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), pty.iniciales));
+    EXPECT_EQ(pty.pantalla, "Luis\r\nAna\r\nPedro\r\nAna\r\n");
+    EXPECT_EQ(Contenido(errores), "");
+    static_cast<void>(std::remove(errores.c_str()));
+}
+
 // An output on which the prompt shown again after a continue cannot be written, and why.
 struct CasoAvisoFallido {
     const char* descripcion;
@@ -444,7 +521,7 @@ TEST_P(TerminalAvisoFallido, UnAvisoTrasContinuarQueNoSeEscribeEsUnaEscrituraFal
     const long long escrituras = EscriturasDe(pty.hijo);
     ASSERT_NO_FATAL_FAILURE(PararYContinuar());
     // The prompt's write has been tried once the program has made a write call and waits again.
-    const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto hasta = std::chrono::steady_clock::now() + kLimite;
     while (EscriturasDe(pty.hijo) <= escrituras) {
         ASSERT_LT(std::chrono::steady_clock::now(), hasta) << "the program wrote nothing after the continue";
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -485,14 +562,14 @@ INSTANTIATE_TEST_SUITE_P(
                           "alumnos: no se pudo escribir en la salida estandar: Resource temporarily unavailable\n"}),
     NombreDelCaso<CasoAvisoFallido>);
 
-// Whether 'proceso' sleeps in a write, as on an output that does not move, within 10 s.
+// Whether 'proceso' comes to sleep in a write, as on an output that does not move or a full pipe.
 bool DuermeEscribiendo(pid_t proceso)
 {
-    const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto hasta = std::chrono::steady_clock::now() + kLimite;
     for (;; std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
         std::ifstream llamada("/proc/" + std::to_string(proceso) + "/syscall");
         long long numero = -1;
-        if (llamada >> numero && numero == SYS_write && EstadoDe(proceso) == 'S') {
+        if (llamada >> numero && (numero == SYS_write || numero == SYS_writev) && EstadoDe(proceso) == 'S') {
             return true;
         }
         if (std::chrono::steady_clock::now() > hasta) {
@@ -556,6 +633,7 @@ struct CasoShell {
     const char* finDeSegundoPlano;  // and after it
     const char* paradoAlLeer;       // what it writes when the job stops at a read, up to the job's text
     bool sigcontBloqueado = false;  // started with SIGCONT blocked, which bash leaves so for its jobs
+    bool sigcontIgnorado = false;   // started with SIGCONT ignored, which bash leaves so as well
 };
 
 CasoShell Bash()
@@ -594,6 +672,15 @@ CasoShell BashConSigcontBloqueado()
     return caso;
 }
 
+// Or with SIGCONT ignored, as under 'trap "" CONT': a continue still takes the wait up again.
+CasoShell BashConSigcontIgnorado()
+{
+    CasoShell caso = Bash();
+    caso.nombre = "bashConSigcontIgnorado";
+    caso.sigcontIgnorado = true;
+    return caso;
+}
+
 class TerminalConShell : public Terminal, public ::testing::WithParamInterface<CasoShell> {
 protected:
     void SetUp() override
@@ -608,11 +695,12 @@ protected:
                                        std::string("PROGRAMA=") + ALUMNOS_PROGRAMA,
                                        "SALIDA=" + salida};
         orden.insert(orden.end(), GetParam().orden.begin(), GetParam().orden.end());
-        pty.Arrancar(orden, [bloquear = GetParam().sigcontBloqueado] {
+        pty.Arrancar(orden, [bloquear = GetParam().sigcontBloqueado, ignorar = GetParam().sigcontIgnorado] {
             sigset_t continuar;
             sigemptyset(&continuar);
             sigaddset(&continuar, SIGCONT);
             sigprocmask(bloquear ? SIG_BLOCK : SIG_UNBLOCK, &continuar, nullptr);
+            static_cast<void>(std::signal(SIGCONT, ignorar ? SIG_IGN : SIG_DFL));
         });
         ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
         antes = pty.Ajustes();
@@ -635,7 +723,7 @@ protected:
         pty.Teclear(std::string(kOrden) + "\r");
         ASSERT_NO_FATAL_FAILURE(LlegarALaPausa());
         programa = pty.PrimerPlano();
-        ASSERT_TRUE(pty.AjustesDeEspera());
+        ASSERT_TRUE(pty.AjustesDeEspera(antes));
         esperado += std::string(kOrden) + "\n" + DialogoConEco() + kAviso;
         trabajo = GetParam().trabajo;
     }
@@ -657,7 +745,7 @@ protected:
         pty.Teclear("fg\r");
         esperado += "fg\n" + trabajo + "\n" + aviso;
         ASSERT_TRUE(pty.Esperar(EnPantalla(esperado).substr(pty.cursor))) << pty.pantalla;
-        ASSERT_TRUE(pty.AjustesDeEspera());
+        ASSERT_TRUE(pty.AjustesDeEspera(finales));
         EXPECT_TRUE(pty.SigueEsperando(programa)) << pty.pantalla;
     }
 
@@ -769,7 +857,7 @@ TEST_P(TerminalConShell, ConLaSalidaEnUnFicheroElAvisoNoSeRepite)
 {
     pty.Teclear(std::string(kOrdenAFichero) + "\r");
     pty.Teclear("Luis\rAna\rPedro\rAna\r");
-    ASSERT_TRUE(pty.AjustesDeEspera());
+    ASSERT_TRUE(pty.AjustesDeEspera(antes));
     programa = pty.PrimerPlano();
     esperado += std::string(kOrdenAFichero) + "\nLuis\nAna\nPedro\nAna\n";
     trabajo = GetParam().trabajoAFichero;
@@ -778,6 +866,84 @@ TEST_P(TerminalConShell, ConLaSalidaEnUnFicheroElAvisoNoSeRepite)
     ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla(""));
 
     EXPECT_EQ(Contenido(salida), Dialogo(false) + kAviso + "\n");
+}
+
+// Adds to 'leido' what the pipe 'tuberia' holds until it ends with 'hasta'; false if it does not within
+// the limit.
+bool LeerHasta(int tuberia, std::string& leido, const std::string& hasta)
+{
+    const auto limite = std::chrono::steady_clock::now() + kLimite;
+    char bytes[4096];
+    while (leido.size() < hasta.size() || leido.compare(leido.size() - hasta.size(), hasta.size(), hasta) != 0) {
+        pollfd pf{tuberia, POLLIN, 0};
+        if (std::chrono::steady_clock::now() > limite) {
+            return false;
+        }
+        if (poll(&pf, 1, 100) > 0) {
+            const ssize_t n = read(tuberia, bytes, sizeof bytes);
+            if (n <= 0) {
+                return false;
+            }
+            leido.append(bytes, static_cast<std::size_t>(n));
+        }
+    }
+    return true;
+}
+
+// A job stopped after its last answer, before its pause, and continued in the background reaches the
+// pause there: it stops at once, as a read would stop it, and leaves the shell's settings alone; in
+// front it waits as ever. Its output is a pipe kept full until then, which holds it before the pause.
+TEST_P(TerminalConShell, UnTrabajoQueLlegaALaPausaEnSegundoPlanoSeDetieneSinTocarElTerminal)
+{
+    ASSERT_EQ(mkfifo(salida.c_str(), 0600), 0);
+    const int lector = open(salida.c_str(), O_RDONLY | O_NONBLOCK);
+    const int relleno = open(salida.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(lector, 0);
+    ASSERT_GE(relleno, 0);
+    const int capacidad = fcntl(relleno, F_SETPIPE_SZ, 4096);
+    ASSERT_GT(capacidad, 0);
+    pty.Teclear(std::string(kOrdenAFichero) + "\r");
+    pty.Teclear("Luis\rAna\rPedro\r");
+    // What it writes up to the last prompt for an answer, and after it.
+    const std::string dialogo = Dialogo(false);
+    const std::string busqueda = "Introduzca alumno a buscar";
+    const std::string primero = dialogo.substr(0, dialogo.find(busqueda) + busqueda.size());
+    std::string leido;
+    ASSERT_TRUE(LeerHasta(lector, leido, primero)) << leido;
+    EXPECT_EQ(leido, primero);
+    programa = pty.PrimerPlano();
+    ASSERT_TRUE(pty.EsperaEntrada(programa));
+    // The pipe full, the program's next write waits for room.
+    const std::string lleno(static_cast<std::size_t>(capacidad), '.');
+    ASSERT_EQ(write(relleno, lleno.data(), lleno.size()), static_cast<ssize_t>(lleno.size()));
+    close(relleno);
+    pty.Teclear("Ana\r");
+    ASSERT_TRUE(DuermeEscribiendo(programa)) << "the program does not wait to write";
+    esperado += std::string(kOrdenAFichero) + "\nLuis\nAna\nPedro\nAna\n";
+    trabajo = GetParam().trabajoAFichero;
+    // Ctrl+Z is echoed as the shell's settings echo it: the pause's are not in force yet.
+    esperado += "^Z";
+    ASSERT_NO_FATAL_FAILURE(Detener());
+    pty.Teclear("bg\r");
+    esperado += std::string("bg\n") + GetParam().enSegundoPlano + trabajo + GetParam().finDeSegundoPlano + "\n$ ";
+    ASSERT_TRUE(pty.Esperar(EnPantalla(esperado).substr(pty.cursor))) << pty.pantalla;
+
+    // Room in the pipe: the program goes on to its pause, in the background.
+    leido.clear();
+    const std::string resto = lleno + dialogo.substr(primero.size()) + kAviso;
+    ASSERT_TRUE(LeerHasta(lector, leido, resto)) << leido;
+    EXPECT_EQ(leido, resto);
+    ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
+    pty.LeerLoQueHay();
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+
+    ASSERT_NO_FATAL_FAILURE(Reanudar(""));
+    ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla(""));
+    leido.clear();
+    EXPECT_TRUE(LeerHasta(lector, leido, "\n"));
+    EXPECT_EQ(leido, "\n");
+    close(lector);
 }
 
 // Settings changed at the shell while the job is stopped are the ones it had from then on: they are
@@ -891,7 +1057,7 @@ TEST_P(TerminalConShellQueDejaSusTrabajos, UnTrabajoDetenidoCuyoTerminalCuelgaEs
     pty.Teclear(
         "sh -c 'trap \"\" HUP; \"$PROGRAMA\" >\"$SALIDA\" 2>\"$SALIDA.errores\"; echo $? >\"$SALIDA.estado\"'\r");
     pty.Teclear("Luis\rAna\rPedro\rAna\r");
-    ASSERT_TRUE(pty.AjustesDeEspera());
+    ASSERT_TRUE(pty.AjustesDeEspera(antes));
     programa = pty.PrimerPlano();
     pty.Teclear("\x1a");
     ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
@@ -912,11 +1078,13 @@ TEST_P(TerminalConShellQueDejaSusTrabajos, UnTrabajoDetenidoCuyoTerminalCuelgaEs
 const auto kNombreDelShell = [](const ::testing::TestParamInfo<CasoShell>& parametro) {
     return std::string(parametro.param.nombre);
 };
-INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShell, ::testing::Values(Bash(), Dash(), BashConSigcontBloqueado()),
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShell,
+                         ::testing::Values(Bash(), Dash(), BashConSigcontBloqueado(), BashConSigcontIgnorado()),
                          kNombreDelShell);
 INSTANTIATE_TEST_SUITE_P(Shells, TerminalConDash, ::testing::Values(Dash()), kNombreDelShell);
 INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueDejaSusTrabajos, ::testing::Values(Dash()), kNombreDelShell);
-INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueRestaura, ::testing::Values(Bash(), BashConSigcontBloqueado()),
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueRestaura,
+                         ::testing::Values(Bash(), BashConSigcontBloqueado(), BashConSigcontIgnorado()),
                          kNombreDelShell);
 
 }  // namespace

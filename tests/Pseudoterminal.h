@@ -28,10 +28,26 @@
 #include <termios.h>
 #include <unistd.h>
 
+// How long a condition waited for may take before the test gives up on it: only how long a broken run
+// takes to fail, so generous enough that no busy machine outlasts it.
+constexpr std::chrono::milliseconds kLimite = std::chrono::seconds(60);
+
 inline bool MismosAjustes(const termios& a, const termios& b)
 {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
            std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// The settings of a wait for one key taken from 'desde': no echo, no line editing, no flow control (so
+// that Ctrl+S is a key), and each read returning as soon as one byte is there.
+inline termios AjustesDeEsperaDesde(const termios& desde)
+{
+    termios espera = desde;
+    espera.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    espera.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    espera.c_cc[VMIN] = 1;
+    espera.c_cc[VTIME] = 0;
+    return espera;
 }
 
 // What a terminal shows of a text: each line end as CR LF, as its ordinary output settings make it.
@@ -63,7 +79,7 @@ inline char EstadoDe(pid_t proceso)
 }
 
 // Waits until 'proceso' is in the state 'estado' (0: gone or ended); false if not within 'limite'.
-inline bool LlegaAlEstado(pid_t proceso, char estado, std::chrono::milliseconds limite = std::chrono::seconds(10))
+inline bool LlegaAlEstado(pid_t proceso, char estado, std::chrono::milliseconds limite = kLimite)
 {
     const auto hasta = std::chrono::steady_clock::now() + limite;
     for (;;) {
@@ -267,7 +283,7 @@ public:
 
     // Reads what is shown until 'texto' appears after what was already waited for; false if it does
     // not within 'limite'.
-    bool Esperar(const std::string& texto, std::chrono::milliseconds limite = std::chrono::seconds(20))
+    bool Esperar(const std::string& texto, std::chrono::milliseconds limite = kLimite)
     {
         const auto hasta = std::chrono::steady_clock::now() + limite;
         for (;;) {
@@ -345,18 +361,25 @@ public:
         return ahora;
     }
 
-    // Waits until the settings of a wait for one key (no echo, no line editing) are in force, as they
-    // are soon after the prompt; false if they are not within 'limite'.
-    bool AjustesDeEspera(std::chrono::milliseconds limite = std::chrono::seconds(10))
+    // Waits until the settings of a wait for one key are in force, taken from 'desde', as they are soon
+    // after the prompt; false if they are not within 'limite'.
+    bool AjustesDeEspera(const termios& desde, std::chrono::milliseconds limite = kLimite)
     {
+        const termios espera = AjustesDeEsperaDesde(desde);
         const auto hasta = std::chrono::steady_clock::now() + limite;
-        while ((Ajustes().c_lflag & (ICANON | ECHO)) != 0) {
+        while (!MismosAjustes(Ajustes(), espera)) {
             if (std::chrono::steady_clock::now() > hasta) {
                 return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
+    }
+
+    // The same, taken from the settings before the command started.
+    bool AjustesDeEspera()
+    {
+        return AjustesDeEspera(iniciales);
     }
 
     // The process group that the terminal now serves, the one a shell has put in front.
@@ -367,7 +390,7 @@ public:
 
     // Waits for the command's end and returns its wait status, -1 if it does not end. Then reads all
     // it wrote: until no process has the terminal open any more, which this one then opens again.
-    int Fin(std::chrono::milliseconds limite = std::chrono::seconds(20))
+    int Fin(std::chrono::milliseconds limite = kLimite)
     {
         const auto hasta = std::chrono::steady_clock::now() + limite;
         int estado = 0;
@@ -398,8 +421,7 @@ public:
 
     // Waits until the command surely waits for input (see EsperaEntrada) with nothing typed left
     // unread; true if it does, it has not ended, and nothing more is shown.
-    bool SigueEsperando(pid_t lector = 0, long long dormidas = -1,
-                        std::chrono::milliseconds limite = std::chrono::seconds(10))
+    bool SigueEsperando(pid_t lector = 0, long long dormidas = -1, std::chrono::milliseconds limite = kLimite)
     {
         if (!EsperaEntrada(lector, dormidas, limite)) {
             return false;
@@ -412,8 +434,7 @@ public:
     // Waits until 'lector' sleeps waiting for input, with no signal pending that it takes, having gone
     // to sleep again since it had slept 'dormidas' times (if not -1); with 'lector' 0, until every process
     // on the terminal sleeps so and one of them waits for input. False if not within 'limite', or 'lector' ends.
-    bool EsperaEntrada(pid_t lector, long long dormidas = -1,
-                       std::chrono::milliseconds limite = std::chrono::seconds(10))
+    bool EsperaEntrada(pid_t lector, long long dormidas = -1, std::chrono::milliseconds limite = kLimite)
     {
         const std::string propio = lector > 0 ? "/proc/" + std::to_string(lector) : std::string();
         const auto hasta = std::chrono::steady_clock::now() + limite;
