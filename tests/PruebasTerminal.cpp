@@ -739,6 +739,14 @@ protected:
         EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
     }
 
+    // SIGSTOP from outside: the job stops with no word to it, and the shell takes the terminal back.
+    void DetenerConSigstop()
+    {
+        ASSERT_EQ(kill(programa, SIGSTOP), 0);
+        ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
+        ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+    }
+
     // 'fg': the job is back in front, waiting as before; 'aviso' is what it shows then.
     void Reanudar(const std::string& aviso)
     {
@@ -970,9 +978,7 @@ class TerminalConShellQueRestaura : public TerminalConShell {};
 TEST_P(TerminalConShellQueRestaura, UnTrabajoParadoConSigstopYReanudadoSigueEsperandoUnaTecla)
 {
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
-    ASSERT_EQ(kill(programa, SIGSTOP), 0);
-    ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
-    ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+    ASSERT_NO_FATAL_FAILURE(DetenerConSigstop());
     esperado += GetParam().detenido + trabajo + "\n$ ";
     EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
     ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
@@ -984,9 +990,7 @@ TEST_P(TerminalConShellQueRestaura, UnTrabajoParadoConSigstopYReanudadoSigueEspe
 TEST_P(TerminalConShellQueRestaura, LosAjustesCambiadosTrasUnSigstopQuedanAlMatarElTrabajo)
 {
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
-    ASSERT_EQ(kill(programa, SIGSTOP), 0);
-    ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
-    ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+    ASSERT_NO_FATAL_FAILURE(DetenerConSigstop());
     pty.Teclear("stty intr ^G\r");
     ASSERT_TRUE(pty.Esperar("stty intr ^G\r\n$ ")) << pty.pantalla;
     finales = pty.Ajustes();
@@ -1001,9 +1005,7 @@ TEST_P(TerminalConShellQueRestaura, LosAjustesCambiadosTrasUnSigstopQuedanAlMata
 TEST_P(TerminalConShellQueRestaura, LosAjustesCambiadosTrasUnSigstopSonLosQueQuedan)
 {
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
-    ASSERT_EQ(kill(programa, SIGSTOP), 0);
-    ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
-    ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+    ASSERT_NO_FATAL_FAILURE(DetenerConSigstop());
     esperado += GetParam().detenido + trabajo + "\n$ stty intr ^G\n$ ";
     pty.Teclear("stty intr ^G\r");
     ASSERT_TRUE(pty.Esperar("stty intr ^G\r\n$ ")) << pty.pantalla;
@@ -1020,14 +1022,12 @@ TEST_P(TerminalConShellQueRestaura, LosAjustesCambiadosTrasUnSigstopSonLosQueQue
 TEST_P(TerminalConDash, UnTrabajoParadoConSigstopYSeguidoEnSegundoPlanoDejaLosAjustes)
 {
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
-    ASSERT_EQ(kill(programa, SIGSTOP), 0);
-    ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
-    ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+    ASSERT_NO_FATAL_FAILURE(DetenerConSigstop());
     const long long dormidas = DormidasDe(programa);
     pty.Teclear("bg\r");
     ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
     // Stopped again, at its read, once it has run since the continue.
-    const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto hasta = std::chrono::steady_clock::now() + kLimite;
     while (DormidasDe(programa) <= dormidas || EstadoDe(programa) != 'T') {
         ASSERT_LT(std::chrono::steady_clock::now(), hasta) << "state " << EstadoDe(programa);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
