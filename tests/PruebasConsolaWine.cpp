@@ -84,7 +84,7 @@ protected:
             ASSERT_TRUE(EsperarEscrito("Intro nombre\n")) << pty.pantalla;
             // Wine's console takes the keys itself once it has turned the terminal's echo and line
             // editing off; typed before that, the terminal would echo them as well.
-            ASSERT_TRUE(pty.AjustesDeEspera());
+            ASSERT_TRUE(pty.SinEcoNiEdicion());
             pty.Teclear(nombre + "\r");
             ASSERT_TRUE(EsperarEscrito(nombre + "\n")) << pty.pantalla;
         }

@@ -382,6 +382,20 @@ public:
         return AjustesDeEspera(iniciales);
     }
 
+    // Waits until echo and line editing are off, whatever else a console of its own (Wine's) sets;
+    // false if they are not within 'limite'.
+    bool SinEcoNiEdicion(std::chrono::milliseconds limite = kLimite)
+    {
+        const auto hasta = std::chrono::steady_clock::now() + limite;
+        while ((Ajustes().c_lflag & static_cast<tcflag_t>(ICANON | ECHO)) != 0) {
+            if (std::chrono::steady_clock::now() > hasta) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
     // The process group that the terminal now serves, the one a shell has put in front.
     pid_t PrimerPlano() const
     {
