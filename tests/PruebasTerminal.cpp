@@ -898,17 +898,33 @@ bool LeerHasta(int tuberia, std::string& leido, const std::string& hasta)
     return true;
 }
 
+// A descriptor of the test's own, closed whatever way the test ends.
+struct Descriptor {
+    explicit Descriptor(int abierto) : numero(abierto)
+    {
+    }
+    ~Descriptor()
+    {
+        if (numero >= 0) {
+            close(numero);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int numero;
+};
+
 // A job stopped after its last answer, before its pause, and continued in the background reaches the
 // pause there: it stops at once, as a read would stop it, and leaves the shell's settings alone; in
 // front it waits as ever. Its output is a pipe kept full until then, which holds it before the pause.
 TEST_P(TerminalConShell, UnTrabajoQueLlegaALaPausaEnSegundoPlanoSeDetieneSinTocarElTerminal)
 {
     ASSERT_EQ(mkfifo(salida.c_str(), 0600), 0);
-    const int lector = open(salida.c_str(), O_RDONLY | O_NONBLOCK);
-    const int relleno = open(salida.c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(lector, 0);
-    ASSERT_GE(relleno, 0);
-    const int capacidad = fcntl(relleno, F_SETPIPE_SZ, 4096);
+    const Descriptor lector(open(salida.c_str(), O_RDONLY | O_NONBLOCK));
+    const Descriptor relleno(open(salida.c_str(), O_WRONLY | O_NONBLOCK));
+    ASSERT_GE(lector.numero, 0);
+    ASSERT_GE(relleno.numero, 0);
+    const int capacidad = fcntl(relleno.numero, F_SETPIPE_SZ, 4096);
     ASSERT_GT(capacidad, 0);
     pty.Teclear(std::string(kOrdenAFichero) + "\r");
     pty.Teclear("Luis\rAna\rPedro\r");
@@ -917,14 +933,13 @@ TEST_P(TerminalConShell, UnTrabajoQueLlegaALaPausaEnSegundoPlanoSeDetieneSinToca
     const std::string busqueda = "Introduzca alumno a buscar";
     const std::string primero = dialogo.substr(0, dialogo.find(busqueda) + busqueda.size());
     std::string leido;
-    ASSERT_TRUE(LeerHasta(lector, leido, primero)) << leido;
+    ASSERT_TRUE(LeerHasta(lector.numero, leido, primero)) << leido;
     EXPECT_EQ(leido, primero);
     programa = pty.PrimerPlano();
     ASSERT_TRUE(pty.EsperaEntrada(programa));
     // The pipe full, the program's next write waits for room.
     const std::string lleno(static_cast<std::size_t>(capacidad), '.');
-    ASSERT_EQ(write(relleno, lleno.data(), lleno.size()), static_cast<ssize_t>(lleno.size()));
-    close(relleno);
+    ASSERT_EQ(write(relleno.numero, lleno.data(), lleno.size()), static_cast<ssize_t>(lleno.size()));
     pty.Teclear("Ana\r");
     ASSERT_TRUE(DuermeEscribiendo(programa)) << "the program does not wait to write";
     esperado += std::string(kOrdenAFichero) + "\nLuis\nAna\nPedro\nAna\n";
@@ -939,7 +954,7 @@ TEST_P(TerminalConShell, UnTrabajoQueLlegaALaPausaEnSegundoPlanoSeDetieneSinToca
     // Room in the pipe: the program goes on to its pause, in the background.
     leido.clear();
     const std::string resto = lleno + dialogo.substr(primero.size()) + kAviso;
-    ASSERT_TRUE(LeerHasta(lector, leido, resto)) << leido;
+    ASSERT_TRUE(LeerHasta(lector.numero, leido, resto)) << leido;
     EXPECT_EQ(leido, resto);
     ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
     pty.LeerLoQueHay();
@@ -949,9 +964,8 @@ TEST_P(TerminalConShell, UnTrabajoQueLlegaALaPausaEnSegundoPlanoSeDetieneSinToca
     ASSERT_NO_FATAL_FAILURE(Reanudar(""));
     ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla(""));
     leido.clear();
-    EXPECT_TRUE(LeerHasta(lector, leido, "\n"));
+    EXPECT_TRUE(LeerHasta(lector.numero, leido, "\n"));
     EXPECT_EQ(leido, "\n");
-    close(lector);
 }
 
 // Settings changed at the shell while the job is stopped are the ones it had from then on: they are
