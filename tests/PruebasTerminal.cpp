@@ -278,6 +278,26 @@ struct CasoSenal {
     int senal;
 };
 
+// Sends the case's signal to the program on 'pty': its keys from the keyboard, or the signal itself.
+void EnviarSenal(Pseudoterminal& pty, const CasoSenal& caso)
+{
+    if (!caso.teclas.empty()) {
+        pty.Teclear(caso.teclas);
+    } else {
+        ASSERT_EQ(kill(pty.hijo, caso.senal), 0);
+    }
+}
+
+// The program ended by 'senal', the way that signal always ends it, with the terminal's settings as
+// they were before it started.
+void ComprobarFinPorSenal(Pseudoterminal& pty, int senal)
+{
+    const int estado = pty.Fin();
+    ASSERT_TRUE(WIFSIGNALED(estado)) << estado;
+    EXPECT_EQ(WTERMSIG(estado), senal);
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), pty.iniciales));
+}
+
 class TerminalInterrumpido : public Terminal, public ::testing::WithParamInterface<CasoSenal> {};
 
 TEST_P(TerminalInterrumpido, UnaSenalDuranteLaPausaDejaElTerminalComoEstaba)
@@ -296,16 +316,8 @@ TEST_P(TerminalInterrumpido, UnaSenalDuranteLaPausaDejaElTerminalComoEstaba)
     LlegarALaPausa();
     // The wait's settings are in force, so a signal that left them behind would show.
     ASSERT_TRUE(pty.AjustesDeEspera());
-    if (!caso.teclas.empty()) {
-        pty.Teclear(caso.teclas);
-    } else {
-        ASSERT_EQ(kill(pty.hijo, caso.senal), 0);
-    }
-    const int estado = pty.Fin();
-    // The signal still ends the program the way it always does.
-    ASSERT_TRUE(WIFSIGNALED(estado)) << estado;
-    EXPECT_EQ(WTERMSIG(estado), caso.senal);
-    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), pty.iniciales));
+    ASSERT_NO_FATAL_FAILURE(EnviarSenal(pty, caso));
+    ComprobarFinPorSenal(pty, caso.senal);
 }
 
 // The keys that end a run, and every catchable signal whose default action ends the process: the
@@ -348,11 +360,7 @@ TEST_P(TerminalHuerfano, UnaParadaQueNoDetieneNoCambiaNadaEnLaPausa)
     for (int vez = 0; vez < 2; ++vez) {
         // Taken once the program has woken for it and waits again.
         const long long dormidas = DormidasDe(pty.hijo);
-        if (!caso.teclas.empty()) {
-            pty.Teclear(caso.teclas);
-        } else {
-            ASSERT_EQ(kill(pty.hijo, caso.senal), 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(EnviarSenal(pty, caso));
         EXPECT_TRUE(pty.SigueEsperando(pty.hijo, dormidas)) << pty.pantalla;
         ASSERT_TRUE(pty.AjustesDeEspera());
     }
@@ -590,15 +598,8 @@ TEST_P(TerminalConLaSalidaParada, UnaSenalTerminaAunqueElAvisoNoPuedaEscribirse)
     ASSERT_NO_FATAL_FAILURE(Detener(salida));
     ASSERT_NO_FATAL_FAILURE(PararYContinuar());
     ASSERT_TRUE(DuermeEscribiendo(pty.hijo));
-    if (caso.teclas[0] != '\0') {
-        pty.Teclear(caso.teclas);
-    } else {
-        ASSERT_EQ(kill(pty.hijo, caso.senal), 0);
-    }
-    const int estado = pty.Fin();
-    ASSERT_TRUE(WIFSIGNALED(estado)) << estado;
-    EXPECT_EQ(WTERMSIG(estado), caso.senal);
-    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), pty.iniciales));
+    ASSERT_NO_FATAL_FAILURE(EnviarSenal(pty, caso));
+    ASSERT_NO_FATAL_FAILURE(ComprobarFinPorSenal(pty, caso.senal));
     EXPECT_EQ(pty.pantalla, "Luis\r\nAna\r\nPedro\r\nAna\r\n");
     ASSERT_NO_FATAL_FAILURE(Reanudar(salida));
     salida.LeerLoQueHay();
