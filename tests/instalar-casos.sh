@@ -5,11 +5,13 @@
 # says only that. Run by root, the cases for a user run as another user, with no terminal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-raiz=$PWD
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 chmod 711 "$tmp"
+# The other user runs a copy: the checkout may sit in a folder that only its owner may enter.
+cp tests/instalar.sh "$tmp/instalar.sh"
+chmod 755 "$tmp/instalar.sh"
 
 # Only these programs and the stand-ins are on the PATH, so a sudo installed here is not found.
 bin=$tmp/bin
@@ -98,7 +100,7 @@ while read -r caso usuario sudo apt faltan arquitecturas; do
     continue
   fi
   if diff -u "tests/instalar/$caso" <(resultado "$usuario" "$sudo" "$apt" "$faltan" "${arquitecturas/-/}" \
-        bash "$raiz/tests/instalar.sh"); then
+        bash "$tmp/instalar.sh"); then
     echo "ok $caso"
   else
     echo "FAILED $caso" >&2
