@@ -57,7 +57,7 @@ inline std::string Escapado(const std::string& bytes)
             texto += "\\\\";
         } else if (byte < 0x20 || byte >= 0x7f) {
             char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            static_cast<void>(std::snprintf(hex, sizeof hex, "\\x%02x", byte));
             texto += hex;
         } else {
             texto += c;
@@ -91,7 +91,8 @@ public:
         std::string texto;
         for (const auto& [cuando, paso] : Una().pasos) {
             char segundos[32];
-            std::snprintf(segundos, sizeof segundos, "  +%.3f s  ", std::chrono::duration<double>(cuando).count());
+            static_cast<void>(
+                std::snprintf(segundos, sizeof segundos, "  +%.3f s  ", std::chrono::duration<double>(cuando).count()));
             texto += segundos + paso + "\n";
         }
         return texto;
@@ -158,8 +159,15 @@ inline std::string Informe(const char* condicion)
            " s in vain for: " + condicion + "\n" + Pantallas::Mostradas() + "last steps sent:\n" + Bitacora::Pasos();
 }
 
-// A test's waits: each fails the test with the report unless its condition comes to hold within the limit.
-#define ASSERT_HASTA(condicion) ASSERT_TRUE(Hasta([&] { return static_cast<bool>(condicion); })) << Informe(#condicion)
-#define EXPECT_HASTA(condicion) EXPECT_TRUE(Hasta([&] { return static_cast<bool>(condicion); })) << Informe(#condicion)
+// A test's waits: each fails the test with the report unless its condition comes to hold within the
+// limit; more may be added with <<, as to an assertion.
+#define ASSERT_HASTA(condicion)                                                                                        \
+    if (Hasta([&] { return static_cast<bool>(condicion); })) {                                                         \
+    } else                                                                                                             \
+        FAIL() << Informe(#condicion)
+#define EXPECT_HASTA(condicion)                                                                                        \
+    if (Hasta([&] { return static_cast<bool>(condicion); })) {                                                         \
+    } else                                                                                                             \
+        ADD_FAILURE() << Informe(#condicion)
 
 #endif

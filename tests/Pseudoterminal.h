@@ -126,7 +126,14 @@ public:
         std::transform(orden.begin(), orden.end(), std::back_inserter(argumentos),
                        [](const std::string& palabra) { return const_cast<char*>(palabra.c_str()); });
         argumentos.push_back(nullptr);
-        Bitacora::Anotar("start " + orden.back());
+        // Noted by its words, each program by its name alone and the environment left out.
+        std::string nota = "start";
+        for (const std::string& palabra : orden) {
+            if (palabra.find('=') == std::string::npos) {
+                nota += " " + palabra.substr(palabra.rfind('/') + 1);
+            }
+        }
+        Bitacora::Anotar(nota);
         hijo = fork();
         ASSERT_GE(hijo, 0);
         if (hijo == 0) {
