@@ -108,11 +108,12 @@ protected:
         esperado = "$ ";
     }
 
-    // The program is not the test's child; one that a failed case leaves behind must not outlive it.
+    // The program is not the test's child; a job that a failed case leaves behind must not outlive it,
+    // nor write a file of the test's once the test has removed it.
     void TearDown() override
     {
-        if (programa > 0) {
-            kill(programa, SIGKILL);
+        if (programa > 0 && kill(-programa, SIGKILL) == 0) {
+            EXPECT_HASTA(Acabado(programa));
         }
     }
 
@@ -426,12 +427,15 @@ TEST_P(TerminalConDash, UnTrabajoParadoConSigstopYSeguidoEnSegundoPlanoDejaLosAj
 // A job stopped at the pause whose terminal then goes away, its window closed, is continued by the
 // system with a hang-up. With SIGHUP ignored, as under 'trap "" HUP', the pause's read then finds
 // nothing: that is a failed read, never a key. (bash ends its jobs itself as it hangs up.)
-class TerminalConShellQueDejaSusTrabajos : public TerminalConShell {};
+class TerminalConShellQueDejaSusTrabajos : public TerminalConShell {
+protected:
+    // What the shell that runs the program writes beside SALIDA: its standard error and its status.
+    const FicheroTemporal errores{"salida.errores"};
+    const FicheroTemporal estado{"salida.estado"};
+};
 
 TEST_P(TerminalConShellQueDejaSusTrabajos, UnTrabajoDetenidoCuyoTerminalCuelgaEsUnaLecturaFallida)
 {
-    const FicheroTemporal errores("salida.errores");
-    const FicheroTemporal estado("salida.estado");
     pty.Teclear(
         "sh -c 'trap \"\" HUP; \"$PROGRAMA\" >\"$SALIDA\" 2>\"$SALIDA.errores\"; echo $? >\"$SALIDA.estado\"'\r");
     pty.Teclear(kRespuestas);
