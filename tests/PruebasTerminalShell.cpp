@@ -112,9 +112,7 @@ protected:
     // nor write a file of the test's once the test has removed it.
     void TearDown() override
     {
-        if (programa > 0 && kill(-programa, SIGKILL) == 0) {
-            EXPECT_HASTA(Acabado(programa));
-        }
+        pty.Vaciar();
     }
 
     // Runs the program at the shell's prompt, answered up to its pause.

@@ -266,6 +266,15 @@ public:
         return quietos && leyendo;
     }
 
+    // Kills every process that has the terminal open, and waits until none has.
+    void Vaciar() const
+    {
+        for (const std::string& proceso : ProcesosEn(terminal)) {
+            kill(static_cast<pid_t>(std::stol(proceso.substr(proceso.rfind('/') + 1))), SIGKILL);
+        }
+        EXPECT_HASTA(ProcesosEn(terminal).empty());
+    }
+
     // Waits until the command surely waits for input (see EsperaEntrada), and checks that it has not
     // ended and nothing more is shown.
     void SigueEsperando(pid_t lector = 0, long long dormidas = -1)
