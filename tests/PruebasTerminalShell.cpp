@@ -183,6 +183,15 @@ protected:
         ASSERT_EQ(finales.c_cc[VINTR], '\a');
     }
 
+    // With the job stopped, settings changed at the shell, then 'fg' and a key: the wait's settings are
+    // taken from them, and they are the ones left at the end.
+    void CambiarAjustesYTerminar(const std::string& stty)
+    {
+        ASSERT_NO_FATAL_FAILURE(CambiarAjustes(stty));
+        ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
+        ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
+    }
+
     // 'fg': the job is back in front, waiting as before with the wait's settings taken from 'finales';
     // 'aviso' is what it shows then.
     void Reanudar(const std::string& aviso)
@@ -332,13 +341,20 @@ TEST_P(TerminalConShell, LosAjustesCambiadosConElTrabajoDetenidoSonLosQueQuedan)
 {
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
     ASSERT_NO_FATAL_FAILURE(Detener());
-    ASSERT_NO_FATAL_FAILURE(CambiarAjustes("stty intr ^G -ixon"));
-    ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
-    ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
+    CambiarAjustesYTerminar("stty intr ^G -ixon");
 }
 
 // bash and its cases with SIGCONT set aside, which put their own settings back on a stop.
-class TerminalConShellQueRestaura : public TerminalConShell {};
+class TerminalConShellQueRestaura : public TerminalConShell {
+protected:
+    // SIGSTOP at the pause, and the shell's line for it, as for any stop.
+    void DetenerConSigstopYVerLaParada()
+    {
+        ASSERT_NO_FATAL_FAILURE(DetenerConSigstop());
+        esperado += GetParam().detenido + trabajo + "\n$ ";
+        EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    }
+};
 
 // SIGSTOP stops the job without a word to it; continued in front, it still waits for one key without
 // echo, and says so again. (A shell that does not put its own settings back on a stop is left the
@@ -346,9 +362,7 @@ class TerminalConShellQueRestaura : public TerminalConShell {};
 TEST_P(TerminalConShellQueRestaura, UnTrabajoParadoConSigstopYReanudadoSigueEsperandoUnaTecla)
 {
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
-    ASSERT_NO_FATAL_FAILURE(DetenerConSigstop());
-    esperado += GetParam().detenido + trabajo + "\n$ ";
-    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    ASSERT_NO_FATAL_FAILURE(DetenerConSigstopYVerLaParada());
     ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
     ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
 }
@@ -358,7 +372,7 @@ TEST_P(TerminalConShellQueRestaura, UnTrabajoParadoConSigstopYReanudadoSigueEspe
 TEST_P(TerminalConShellQueRestaura, LosAjustesCambiadosTrasUnSigstopQuedanAlMatarElTrabajo)
 {
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
-    ASSERT_NO_FATAL_FAILURE(DetenerConSigstop());
+    ASSERT_NO_FATAL_FAILURE(DetenerConSigstopYVerLaParada());
     ASSERT_NO_FATAL_FAILURE(CambiarAjustes("stty intr ^G"));
     pty.Teclear("kill %1\r");
     EXPECT_HASTA(Acabado(programa));
@@ -370,11 +384,8 @@ TEST_P(TerminalConShellQueRestaura, LosAjustesCambiadosTrasUnSigstopQuedanAlMata
 TEST_P(TerminalConShellQueRestaura, LosAjustesCambiadosTrasUnSigstopSonLosQueQuedan)
 {
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
-    ASSERT_NO_FATAL_FAILURE(DetenerConSigstop());
-    esperado += GetParam().detenido + trabajo + "\n$ ";
-    ASSERT_NO_FATAL_FAILURE(CambiarAjustes("stty intr ^G"));
-    ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
-    ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
+    ASSERT_NO_FATAL_FAILURE(DetenerConSigstopYVerLaParada());
+    CambiarAjustesYTerminar("stty intr ^G");
 }
 
 // dash, whose 'fg' always continues the job and which puts no settings of its own back on a stop.
