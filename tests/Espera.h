@@ -19,13 +19,13 @@
 constexpr std::chrono::milliseconds kLimite = std::chrono::seconds(60);
 
 // What a wait does between two looks at its condition when it has nothing better to do.
-inline void Pausa()
+inline void UnMomento()
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // Waits until 'condicion' holds, doing 'mientras' between looks; false if it does not within 'limite'.
-inline bool Hasta(const std::function<bool()>& condicion, const std::function<void()>& mientras = Pausa,
+inline bool Hasta(const std::function<bool()>& condicion, const std::function<void()>& mientras = UnMomento,
                   std::chrono::milliseconds limite = kLimite)
 {
     const auto hasta = std::chrono::steady_clock::now() + limite;

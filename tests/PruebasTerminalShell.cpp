@@ -173,7 +173,8 @@ protected:
         ASSERT_EQ(pty.pantalla, EnPantalla(esperado));
     }
 
-    // Settings changed at the shell with 'stty': the ones the terminal is to have from then on.
+    // Settings changed at the shell with 'stty', intr set to ^G among them: the ones the terminal is to
+    // have from then on.
     void CambiarAjustes(const std::string& stty)
     {
         pty.Teclear(stty + "\r");
