@@ -1,9 +1,13 @@
-// Test helper: a reader of what a terminal or a pipe shows, kept whole for the test and its report.
+// Test helpers: a reader of what a terminal or a pipe shows, kept whole for the test and its report,
+// and a pipe read so.
 #ifndef ALUMNOS_PRUEBAS_LECTOR_H
 #define ALUMNOS_PRUEBAS_LECTOR_H
 
 #include <cerrno>
+#include <cstring>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "Espera.h"
 #include "Recursos.h"
@@ -110,6 +114,24 @@ protected:
 
 private:
     Descriptor descriptor;
+};
+
+// A pipe of the test's own, both ends closed however the test ends.
+class Tuberia {
+public:
+    explicit Tuberia(const char* nombre) : lectura(nombre)
+    {
+        int extremos[2];
+        if (pipe(extremos) != 0) {
+            ADD_FAILURE() << "no pipe: " << std::strerror(errno);
+            return;
+        }
+        lectura.Tomar(extremos[0]);
+        escritura.Tomar(extremos[1]);
+    }
+
+    Lector lectura;
+    Descriptor escritura;
 };
 
 #endif

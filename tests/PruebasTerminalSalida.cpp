@@ -19,18 +19,16 @@ namespace {
 TEST_F(Terminal, UnaTuberiaRotaDuranteLaPausaTerminaPorSigpipe)
 {
     const FicheroTemporal errores("errores");
-    int extremos[2];
-    ASSERT_EQ(pipe(extremos), 0);
-    Lector tuberia("the pipe", extremos[0]);
-    Descriptor escritura(extremos[1]);
-    Arrancar([&tuberia, &escritura, &errores] {
+    Tuberia salida("the pipe");
+    Lector& tuberia = salida.lectura;
+    Arrancar([&salida, &errores] {
         static_cast<void>(std::signal(SIGPIPE, SIG_DFL));
-        dup2(escritura.Numero(), STDOUT_FILENO);
-        tuberia.Cerrar();
-        escritura.Cerrar();
-        dup2(open(errores.ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+        dup2(salida.escritura.Numero(), STDOUT_FILENO);
+        salida.lectura.Cerrar();
+        salida.escritura.Cerrar();
+        errores.Redirigir(STDERR_FILENO);
     });
-    escritura.Cerrar();
+    salida.escritura.Cerrar();
     pty.Teclear(kRespuestas);
     // What reaches the pipe, up to the prompt.
     ASSERT_HASTA(tuberia.Muestra(kAviso));
@@ -57,7 +55,7 @@ protected:
         Arrancar([this, sinBloqueo] {
             dup2(open(salida.terminal.c_str(), O_WRONLY | O_NOCTTY | (sinBloqueo ? O_NONBLOCK : 0)), STDOUT_FILENO);
             salida.Cerrar();
-            dup2(open(errores.ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+            errores.Redirigir(STDERR_FILENO);
         });
         pty.Teclear(kRespuestas);
         ASSERT_HASTA(salida.Muestra(kAviso));

@@ -72,8 +72,8 @@ TEST_P(TerminalQueCuelga, UnTerminalQueCuelgaEnLaPausaEsUnaLecturaFallida)
     const FicheroTemporal errores("errores");
     Arrancar([&salida, &errores] {
         static_cast<void>(std::signal(SIGHUP, SIG_IGN));
-        dup2(open(salida.ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
-        dup2(open(errores.ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+        salida.Redirigir(STDOUT_FILENO);
+        errores.Redirigir(STDERR_FILENO);
     });
     pty.Teclear(kRespuestas);
     ASSERT_HASTA(pty.ConAjustesDeEspera());
@@ -179,17 +179,14 @@ TEST_F(Terminal, UnaRafagaDeParadasNoDejaElTerminalCambiado)
     ASSERT_HASTA(pty.ConAjustesDeEspera());
     // The key comes in the middle of the burst, which a process of its own sends until the program
     // has ended; it says on a pipe when the first thousand signals are sent.
-    int extremos[2];
-    ASSERT_EQ(pipe(extremos), 0);
-    Lector enMarcha("the burst's pipe", extremos[0]);
-    Descriptor aviso(extremos[1]);
+    Tuberia enMarcha("the burst's pipe");
     Bitacora::Anotar("a burst of SIGTSTP, SIGCONT, SIGTTIN and SIGTTOU");
     const pid_t rafaga = fork();
     ASSERT_GE(rafaga, 0);
     if (rafaga == 0) {
         const int senales[] = {SIGTSTP, SIGCONT, SIGTTIN, SIGTTOU};
         for (unsigned vez = 0; vez < 1000000; ++vez) {
-            if (vez == 1000 && write(aviso.Numero(), "1", 1) != 1) {
+            if (vez == 1000 && write(enMarcha.escritura.Numero(), "1", 1) != 1) {
                 break;
             }
             if (kill(pty.hijo, senales[vez % 4]) != 0 || (vez % 64 == 0 && Acabado(pty.hijo))) {
@@ -198,8 +195,8 @@ TEST_F(Terminal, UnaRafagaDeParadasNoDejaElTerminalCambiado)
         }
         _exit(0);
     }
-    aviso.Cerrar();
-    EXPECT_HASTA(enMarcha.Muestra("1"));
+    enMarcha.escritura.Cerrar();
+    EXPECT_HASTA(enMarcha.lectura.Muestra("1"));
     pty.Teclear("x");
     ASSERT_HASTA(waitpid(rafaga, nullptr, WNOHANG) == rafaga);
     static_cast<void>(Enviar(pty.hijo, SIGCONT));

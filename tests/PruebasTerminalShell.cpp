@@ -315,6 +315,8 @@ TEST_P(TerminalConShell, UnTrabajoQueLlegaALaPausaEnSegundoPlanoSeDetieneSinToca
     ASSERT_EQ(write(relleno.Numero(), lleno.data(), lleno.size()), static_cast<ssize_t>(lleno.size()));
     pty.Teclear("Ana\r");
     ASSERT_HASTA(DuermeEscribiendo(programa));
+    // Ctrl+Z throws away the terminal's output not yet shown, an echo included.
+    ASSERT_HASTA(pty.Muestra("Pedro\r\nAna\r\n"));
     // Ctrl+Z is echoed as the shell's settings echo it: the pause's are not in force yet.
     esperado += "^Z";
     ASSERT_NO_FATAL_FAILURE(Detener());
@@ -421,6 +423,11 @@ TEST_P(TerminalConDash, UnTrabajoParadoConSigstopYSeguidoEnSegundoPlanoDejaLosAj
     ASSERT_HASTA(pty.Muestra("$ "));
     // Stopped again, at its read, once it has run since the continue.
     ASSERT_HASTA(ProcesoDe(programa).dormidas > dormidas && Detenido(programa));
+    // With echo off at its prompt, the shell shows what it writes and not what was typed.
+    esperado += std::string("[1] + Stopped (signal)           ") + trabajo + "\n$ " + GetParam().enSegundoPlano +
+                trabajo + "\n";
+    pty.LeerLoQueHay();
+    ASSERT_NO_FATAL_FAILURE(ComprobarParadoAlLeer());
     pty.Teclear("fg\r");
     ASSERT_HASTA(pty.Muestra(kAviso));
     ASSERT_HASTA(pty.ConAjustesDeEspera());
@@ -428,9 +435,7 @@ TEST_P(TerminalConDash, UnTrabajoParadoConSigstopYSeguidoEnSegundoPlanoDejaLosAj
     pty.Teclear("x");
     ASSERT_HASTA(pty.Muestra("$ "));
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
-    // With echo off at its prompt, the shell shows what it writes and not what was typed.
-    esperado += std::string("[1] + Stopped (signal)           ") + trabajo + "\n$ " + GetParam().enSegundoPlano +
-                trabajo + "\n$ " + trabajo + "\n" + kAviso + "\n$ ";
+    esperado += trabajo + "\n" + kAviso + "\n$ ";
     EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 // A descriptor, closed when its holder goes.
@@ -66,6 +67,12 @@ public:
 
     FicheroTemporal(const FicheroTemporal&) = delete;
     FicheroTemporal& operator=(const FicheroTemporal&) = delete;
+
+    // In a child about to start a command: 'descriptor' writes the file, from its start.
+    void Redirigir(int descriptor) const
+    {
+        dup2(open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), descriptor);
+    }
 
     // What the file holds now.
     std::string Contenido() const
