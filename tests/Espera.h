@@ -70,6 +70,7 @@ inline std::string Escapado(const std::string& bytes)
 // since its first, for the report of a wait that fails.
 class Bitacora {
 public:
+    // Notes 'paso' as taken now; the first of a test starts its clock.
     static void Anotar(const std::string& paso)
     {
         Bitacora& bitacora = Una();
@@ -86,6 +87,7 @@ public:
         bitacora.pasos.emplace_back(std::chrono::steady_clock::now() - bitacora.inicio, paso);
     }
 
+    // The steps noted, a line each with its time.
     static std::string Pasos()
     {
         std::string texto;
@@ -99,7 +101,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kPasos = 16;
+    static constexpr std::size_t kPasos = 16;  // how many of the last are kept
 
     static Bitacora& Una()
     {
@@ -115,11 +117,13 @@ private:
 // What each reader alive has taken in so far, by its name, for the same report.
 class Pantallas {
 public:
+    // A reader's screen, to be shown as 'nombre' until its reader goes.
     static void Alta(const std::string* pantalla, const char* nombre)
     {
         Todas().emplace_back(pantalla, nombre);
     }
 
+    // That reader goes.
     static void Baja(const std::string* pantalla)
     {
         auto& todas = Todas();

@@ -76,14 +76,15 @@ public:
         descriptor.Cerrar();
     }
 
+    // The descriptor it reads, -1 once closed.
     int Numero() const
     {
         return descriptor.Numero();
     }
 
-    const char* const nombre;
-    std::string pantalla;  // everything shown so far
-    std::size_t cursor = 0;
+    const char* const nombre;  // what it reads, for a report
+    std::string pantalla;      // everything shown so far
+    std::size_t cursor = 0;    // where what was already waited for ends
 
 protected:
     // Adds to 'pantalla' what is shown within 'milisegundos': the count of bytes, 0 if none, -1 once
@@ -130,8 +131,8 @@ public:
         escritura.Tomar(extremos[1]);
     }
 
-    Lector lectura;
-    Descriptor escritura;
+    Lector lectura;        // the end the test reads
+    Descriptor escritura;  // the end the program is given
 };
 
 #endif

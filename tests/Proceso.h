@@ -87,6 +87,7 @@ inline Proceso ProcesoEn(const std::string& ruta)
     return proceso;
 }
 
+// The same for the process 'pid'.
 inline Proceso ProcesoDe(pid_t pid)
 {
     return ProcesoEn("/proc/" + std::to_string(pid));

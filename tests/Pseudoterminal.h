@@ -27,6 +27,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+// Whether two settings of a terminal are the same in all that a terminal uses.
 inline bool MismosAjustes(const termios& a, const termios& b)
 {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
@@ -152,6 +153,7 @@ public:
         }
     }
 
+    // Types 'teclas' at once, as one write, noted for the report.
     void Teclear(const std::string& teclas)
     {
         Bitacora::Anotar("keys \"" + Escapado(teclas) + "\"");
@@ -193,6 +195,7 @@ public:
         Cerrar();
     }
 
+    // The terminal's settings in force.
     termios Ajustes() const
     {
         termios ahora{};

@@ -34,6 +34,7 @@ public:
         numero = nuevo;
     }
 
+    // Closes the one held, if any.
     void Cerrar()
     {
         if (numero >= 0) {
@@ -42,6 +43,7 @@ public:
         }
     }
 
+    // The one held, -1 if none.
     int Numero() const
     {
         return numero;
@@ -81,7 +83,7 @@ public:
         return std::string((std::istreambuf_iterator<char>(fichero)), std::istreambuf_iterator<char>());
     }
 
-    const std::string ruta;
+    const std::string ruta;  // where it is
 };
 
 #endif
