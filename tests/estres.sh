@@ -7,16 +7,30 @@ cd "$(dirname "$0")/.."
 
 vueltas=${ESTRES_VUELTAS:-3}
 ocupados=$(($(nproc) - 1))
+carga=
+wine=(ctest --test-dir build/windows-x86 --output-on-failure)
+# stress-ng ended by its id, and the Wine server by the build's own test that stops it, however the
+# script ends; stress-ng ends its workers itself.
+terminar() {
+  if [ -n "$carga" ]; then
+    kill "$carga" 2>/dev/null || true
+    wait "$carga" 2>/dev/null || true
+  fi
+  "${wine[@]}" -R '^wine\.parar$' >/dev/null || true
+}
+trap terminar EXIT
 if ((ocupados > 0)); then
   stress-ng --cpu "$ocupados" --timeout 0 --quiet &
-  # Ended by its id however the script ends; it ends its workers itself.
-  trap 'kill '"$!"' 2>/dev/null || true; wait '"$!"' 2>/dev/null || true' EXIT
+  carga=$!
 fi
 
 fallos=0
 ctest --test-dir build/default -R Terminal -j4 --repeat until-fail:"$vueltas" --output-on-failure ||
   fallos=$((fallos + 1))
-ctest --test-dir build/windows-x86 -R 'consola-wine|wine\.' --repeat until-fail:"$vueltas" --output-on-failure ||
+# One Wine server for all the rounds: the build's tests that start and stop it run once, outside the
+# repeat (-FA: CTest adds no fixture by itself).
+"${wine[@]}" -R '^wine\.arrancar$' &&
+  "${wine[@]}" -R '^consola-wine\.' -FA . --repeat until-fail:"$vueltas" ||
   fallos=$((fallos + 1))
 echo "summary: the terminal tests $vueltas times over, native and on Wine's console, with $ocupados processors busy: $((2 - fallos)) of 2 builds passed"
 ((fallos == 0))
