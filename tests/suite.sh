@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The whole test suite: the native build, the 32-bit Windows build under Wine, the sanitizer and
-# memcheck runs, a bounded fuzzing run, the static checks, the packages as their users get them, and
-# their reproducibility. First installs what is missing. The steps run side by side, each once the
+# The whole test suite, or the steps named: the native build, the 32-bit Windows build under Wine,
+# the sanitizer and memcheck runs, a bounded fuzzing run, the static checks, the packages as their
+# users get them, and their reproducibility. First installs what is missing. The steps run side by side, each once the
 # steps it comes after have ended; each prints one line, in the order below, and keeps its whole
 # output in build/suite/.
 set -euo pipefail
@@ -75,10 +75,15 @@ linea instalar "$estado" $((SECONDS - inicio)) "$registros/1-instalar.log"
 # The steps after it: name, the steps it must come after (those that write a build folder it reads
 # or writes too), and its command. Each workflow configures afresh: a build folder once configured
 # where a compiler was missing keeps what that configure found, and would fail or build otherwise.
+# Named on the command line, only those steps run (the install always does), each still after those
+# of them it comes after.
+declare -A pedidos=()
+for nombre in "$@"; do pedidos[$nombre]=1; done
 nombres=()
 despues=()
 ordenes=()
 paso() {
+  ((${#pedidos[@]} == 0)) || [[ -n ${pedidos[$1]+x} ]] || return 0
   nombres+=("$1")
   despues+=("$2")
   ordenes+=("$3")
@@ -115,7 +120,7 @@ while ((siguiente < total)); do
     [[ -z ${estado_de[$nombre]+x} && -z ${grupo_de[$nombre]+x} ]] || continue
     listo=1
     for antes in ${despues[i]}; do
-      [[ -n ${estado_de[$antes]+x} ]] || listo=0
+      [[ -n ${estado_de[$antes]+x} || " ${nombres[*]} " != *" $antes "* ]] || listo=0
     done
     ((listo)) || continue
     bash -c "${ordenes[i]}" </dev/null >"$registros/$((i + 2))-$nombre.log" 2>&1 &
