@@ -20,9 +20,10 @@ cmake --preset fuzz -B "$fuzz" --fresh >/dev/null
 cmake -S tests/consola-wine -B "$consola" -G Ninja --fresh -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 
 # Of what clang-tidy writes, the counts of warnings generated are left out: they count those in
-# system headers, which it suppresses; so are run-clang-tidy's lines of the commands it ran.
+# system headers, which it suppresses; so are run-clang-tidy's lines of the commands it ran, and the
+# colours it asks for whatever the output.
 tidy() {
-  run-clang-tidy-14 -quiet -j "$procesadores" "$@" 2>&1 |
+  run-clang-tidy-14 -quiet -j "$procesadores" "$@" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' |
     { grep -Ev '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^clang-tidy-14 |^Running clang-tidy|^Enabled checks:|^ +[a-z]' || true; }
   return "${PIPESTATUS[0]}"
 }

@@ -187,10 +187,17 @@ copiar "$tmp/fuente"
 # the second build comes later than the first anyway. When an artifact differs, reprotest shows
 # diffoscope's report of where.
 echo "building twice with reprotest"
-reprotest --verbosity 1 --store-dir "$tmp/artefactos" --min-cpus 2 \
-  --variations=+environment,+build_path,+kernel,+aslr,+num_cpus,+home,+locales,+exec_path,+timezone,+umask \
-  -s "$tmp/fuente" "bash $(printf %q "$construccion") $(printf %q "$extrana") $(printf %q "$sin_compiladores")" \
-  'artefactos/*'
+if ! reprotest --verbosity 1 --store-dir "$tmp/artefactos" --min-cpus 2 \
+       --variations=+environment,+build_path,+kernel,+aslr,+num_cpus,+home,+locales,+exec_path,+timezone,+umask \
+       -s "$tmp/fuente" "bash $(printf %q "$construccion") $(printf %q "$extrana") $(printf %q "$sin_compiladores")" \
+       'artefactos/*'; then
+  # Again after a mark, so that the suite shows the report from its start.
+  if [ -s "$tmp/artefactos/experiment-1.diffoscope.out" ]; then
+    echo "FAILED: an artifact differs between the two builds; diffoscope's report:"
+    cat "$tmp/artefactos/experiment-1.diffoscope.out"
+  fi
+  exit 1
+fi
 # The artifacts, by the names reprotest lists with their hashes.
 lista=$(sed 's|^.*/||' "$tmp/artefactos/SHA256SUMS")
 for esperado in '^alumnos$' '^alumnos\.exe$' '\.deb$' '\.tar\.gz$' '\.zip$'; do
