@@ -92,8 +92,9 @@ paso instalar-casos "" "bash tests/instalar-casos.sh"
 paso default "" "cmake --workflow --preset default --fresh"
 paso sin-gtest "" "bash tests/sin-gtest.sh"
 paso windows-x86 "" "cmake --workflow --preset windows-x86 --fresh"
-# The terminal tests again, with every processor but one kept busy, in the two builds above.
-paso estres "default windows-x86" "bash tests/estres.sh"
+# The terminal tests again, with every processor but one kept busy, in the two builds above. Its
+# load is for its own rounds: it starts once the other steps that run the terminal tests have ended.
+paso estres "default windows-x86 sanitizadores reproducible" "bash tests/estres.sh"
 paso sanitizadores "" "cmake --workflow --preset sanitizadores --fresh"
 paso memcheck "" "cmake --workflow --preset memcheck --fresh"
 paso fuzz "" "cmake --workflow --preset fuzz --fresh"
