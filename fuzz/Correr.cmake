@@ -1,11 +1,11 @@
-# Runs the fuzzer for its set time with all its output in a log, then prints one line of figures:
-# inputs run, seconds taken and findings (inputs that crashed, leaked, hung or ran out of memory,
-# each kept as a file). On a failure it also shows the log's report of it.
+# Runs the fuzzer on its set number of inputs with all its output in a log, then prints one line of
+# figures: inputs run, seconds taken and findings (inputs that crashed, leaked, hung or ran out of
+# memory, each kept as a file). On a failure it also shows the log's report of it.
 #
-#   cmake -DFUZZER=exe -DSEGUNDOS=n -DARTEFACTOS=dir/ -DLOG=file -DCORPUS="dir;dir" -P Correr.cmake
+#   cmake -DFUZZER=exe -DEJECUCIONES=n -DARTEFACTOS=dir/ -DLOG=file -DCORPUS="dir;dir" -P Correr.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(variable FUZZER SEGUNDOS ARTEFACTOS LOG CORPUS)
+foreach(variable FUZZER EJECUCIONES ARTEFACTOS LOG CORPUS)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "Correr.cmake: ${variable} is not set")
   endif()
@@ -13,7 +13,7 @@ endforeach()
 
 string(TIMESTAMP inicio "%s")
 execute_process(
-  COMMAND ${FUZZER} -max_total_time=${SEGUNDOS} -timeout=10 -print_final_stats=1 -artifact_prefix=${ARTEFACTOS}
+  COMMAND ${FUZZER} -runs=${EJECUCIONES} -timeout=10 -print_final_stats=1 -artifact_prefix=${ARTEFACTOS}
           ${CORPUS}
   OUTPUT_FILE ${LOG}
   ERROR_FILE ${LOG}

@@ -1,31 +1,50 @@
 #!/usr/bin/env bash
-# Static checks: formatting, clang-tidy and cppcheck, all of which must be clean.
+# Static checks: formatting, clang-tidy and cppcheck, all of which must be clean. clang-tidy and
+# cppcheck take their files from the compile commands of build folders of their own, and each runs
+# over its files on every processor at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-fuentes=(src/*.cpp src/*.h plataforma/*.cpp plataforma/*.h tests/*.cpp tests/*.h fuzz/*.cpp)
-
-clang-format --dry-run --Werror "${fuentes[@]}"
+procesadores=$(nproc)
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 echo "clang-format: clean"
 
-# clang-tidy reads the compile commands of the builds that compile each file. Of what it writes, the
-# counts of warnings generated are left out: they count those in system headers, which it suppresses.
+# The native build's files (the program, its platform part for POSIX, the tests), the fuzzing
+# target's, which only clang builds, and the Wine console test's driver, a project of its own that
+# the cross build builds. Configured only: nothing is generated that they include.
+nativa=build/analisis
+fuzz=build/analisis-fuzz
+consola=build/analisis-consola-wine
+cmake --preset default -B "$nativa" --fresh >/dev/null
+cmake --preset fuzz -B "$fuzz" --fresh >/dev/null
+cmake -S tests/consola-wine -B "$consola" -G Ninja --fresh -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+
+# Of what clang-tidy writes, the counts of warnings generated are left out: they count those in
+# system headers, which it suppresses; so are run-clang-tidy's lines of the commands it ran, and the
+# colours it asks for whatever the output.
 tidy() {
-  clang-tidy --quiet "$@" 2>&1 | { grep -Ev '^[0-9]+ warnings? generated\.$' || true; }
+  run-clang-tidy-14 -quiet -j "$procesadores" "$@" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' |
+    { grep -Ev '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^clang-tidy-14 |^Running clang-tidy|^Enabled checks:|^ +[a-z]' || true; }
+  return "${PIPESTATUS[0]}"
 }
-cmake --preset default >/dev/null
-cmake --preset fuzz >/dev/null
-tidy -p build/default src/*.cpp plataforma/PausaPosix.cpp plataforma/Tecla.cpp tests/*.cpp
-tidy -p build/fuzz fuzz/*.cpp
+# The analyser's path checks explore every path through each function: on the tests' large
+# gtest-expanded bodies that costs minutes for paths the tests' runs under the sanitizers and
+# memcheck already take. The tests get every other check; the program and the fuzzing target, all.
+tidy -p "$nativa" '/(src|plataforma)/[^/]*\.cpp$'
+tidy -p "$fuzz" '/fuzz/[^/]*\.cpp$'
+tidy -p "$nativa" '-checks=-clang-analyzer-*' '/tests/[^/]*\.cpp$'
+tidy -p "$consola" '-checks=-clang-analyzer-*' '/tests/.*\.cpp$'
 echo "clang-tidy: clean"
 
 # The record's and the list's operations take plain (non-const) references and pointers by design,
-# and gtest's parameter structs are read through GetParam(), which cppcheck does not follow.
+# and gtest's parameter structs (the tests' case tables) are read through GetParam(), which cppcheck
+# does not follow. The Windows platform part is in no native build's compile commands, so cppcheck
+# reads it too as a folder.
 cppcheck --enable=warning,style,performance,portability --std=c++17 --language=c++ --error-exitcode=1 \
-  --inline-suppr --library=googletest --library=posix -q -I src -I plataforma -I tests \
+  --inline-suppr --library=googletest --library=posix -q -j "$procesadores" -I src -I plataforma -I tests \
   --suppress=missingIncludeSystem \
-  --suppress=constParameter:src/Calumno.cpp --suppress=constParameter:src/CLista.cpp \
-  --suppress=unusedStructMember:tests/PruebasLista.cpp --suppress=unusedStructMember:tests/PruebasTerminal.cpp \
+  '--suppress=constParameter:*src/Calumno.cpp' '--suppress=constParameter:*src/CLista.cpp' \
+  '--suppress=unusedStructMember:*tests/*.cpp' \
   src plataforma tests fuzz
 echo "cppcheck: clean"
 echo "summary: clang-format, clang-tidy and cppcheck: clean"

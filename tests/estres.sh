@@ -1,33 +1,36 @@
 #!/usr/bin/env bash
-# The terminal tests on a busy machine: the native ones and those on Wine's console, a few times over,
-# while busy loops of this script's own keep every processor but one at work. A verdict that changes
-# with the load shows here. Needs the default and windows-x86 builds.
+# The terminal tests on a busy machine: the native ones and those on Wine's console, each repeated
+# until it fails, a few times at most, while stress-ng keeps every processor but one at work. A
+# verdict that changes with the load shows here. Needs the default and windows-x86 builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 vueltas=${ESTRES_VUELTAS:-3}
-ocupados=()
-# The busy loops are ended by their ids however the script ends.
+ocupados=$(($(nproc) - 1))
+carga=
+wine=(ctest --test-dir build/windows-x86 --output-on-failure)
+# stress-ng ended by its id, and the Wine server by the build's own test that stops it, however the
+# script ends; stress-ng ends its workers itself.
 terminar() {
-  local id
-  for id in "${ocupados[@]}"; do
-    kill "$id" 2>/dev/null || true
-  done
-  for id in "${ocupados[@]}"; do
-    wait "$id" 2>/dev/null || true
-  done
+  if [ -n "$carga" ]; then
+    kill "$carga" 2>/dev/null || true
+    wait "$carga" 2>/dev/null || true
+  fi
+  "${wine[@]}" -R '^wine\.parar$' >/dev/null || true
 }
 trap terminar EXIT
-
-for ((i = 1; i < $(nproc); ++i)); do
-  sh -c 'while :; do :; done' &
-  ocupados+=($!)
-done
+if ((ocupados > 0)); then
+  stress-ng --cpu "$ocupados" --timeout 0 --quiet &
+  carga=$!
+fi
 
 fallos=0
-for ((vuelta = 1; vuelta <= vueltas; ++vuelta)); do
-  ctest --test-dir build/default -R Terminal -j4 --output-on-failure || fallos=$((fallos + 1))
-  ctest --test-dir build/windows-x86 -R 'consola-wine|wine\.' --output-on-failure || fallos=$((fallos + 1))
-done
-echo "summary: $((2 * vueltas - fallos)) of $((2 * vueltas)) runs passed with $((${#ocupados[@]})) processors busy"
+ctest --test-dir build/default -R Terminal -j4 --repeat until-fail:"$vueltas" --output-on-failure ||
+  fallos=$((fallos + 1))
+# One Wine server for all the rounds: the build's tests that start and stop it run once, outside the
+# repeat (-FA: CTest adds no fixture by itself).
+"${wine[@]}" -R '^wine\.arrancar$' &&
+  "${wine[@]}" -R '^consola-wine\.' -FA . --repeat until-fail:"$vueltas" ||
+  fallos=$((fallos + 1))
+echo "summary: the terminal tests $vueltas times over, native and on Wine's console, with $ocupados processors busy: $((2 - fallos)) of 2 builds passed"
 ((fallos == 0))

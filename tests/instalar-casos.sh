@@ -22,8 +22,8 @@ done
 registro=$tmp/registro
 cat >"$bin/dpkg-query" <<'EOF'
 #!/usr/bin/env bash
-# dpkg-query -W -f='${Status}' PACKAGE: installed unless named in FALTAN.
-for paquete in $FALTAN; do [ "$paquete" != "${!#}" ] || exit 1; done
+# dpkg-query -W -f='${Status}' PACKAGE: installed unless named in FALTAN, or FALTAN is "todos".
+for paquete in $FALTAN; do [ "$paquete" != "${!#}" ] && [ "$paquete" != todos ] || exit 1; done
 printf 'install ok installed'
 EOF
 cat >"$bin/dpkg" <<'EOF'
@@ -115,17 +115,19 @@ instala usuario da bien file,zip -
 root-falta-uno root ninguno bien file i386
 EOF
 
-# The suite, its install failing: one FAIL line, the sentence, and the count.
+# The suite on a bare machine, its install failing: one FAIL line, the sentence whole, the whole list
+# of packages, and the count.
 suite=$tmp/suite
 mkdir -p "$suite/tests"
 cp tests/suite.sh tests/instalar.sh "$suite/tests"
 chmod -R a+rwX "$suite"
-if diff -u - <(resultado usuario ninguno bien file i386 bash "$suite/tests/suite.sh" |
+if diff -u - <(resultado usuario ninguno bien todos - bash "$suite/tests/suite.sh" |
                  sed -E '3s/^(FAIL  instalar +) *[0-9]+ s /\1N s /') <<'EOF'; then
 status: 1
 --- standard output
 FAIL  instalar                N s  whole log: build/suite/1-instalar.log
-      cannot install the missing packages (file): sudo is not installed; run the suite as root, or install sudo and allow this user to use it
+      sudo is not installed; run the suite as root, or install sudo and allow this user to use it.
+      The packages missing: cmake ninja-build g++ libgtest-dev libgmock-dev googletest dpkg-dev devscripts file git zip unzip valgrind clang-14 libclang-rt-14-dev clang-tidy clang-format cppcheck g++-mingw-w64-i686 wine wine32:i386 lintian man-db stress-ng reprotest diffoscope-minimal
 0 passed, 1 failed
 --- standard error
 --- log

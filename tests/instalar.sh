@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the whole suite needs and that are missing (with sudo when not
-# root): compilers, GoogleTest, MinGW-w64 and 32-bit Wine, the checkers, and the package checkers.
-# When it cannot, it says in one sentence what to do and fails.
+# root): compilers, GoogleTest, MinGW-w64 and 32-bit Wine, the checkers, the package checkers, and
+# the tools of the load and reproducibility steps.
+# When it cannot, it says in one sentence what to do, then lists the packages, and fails.
 set -euo pipefail
 
 paquetes=(cmake ninja-build g++ libgtest-dev libgmock-dev googletest dpkg-dev devscripts file git zip unzip
           valgrind clang-14 libclang-rt-14-dev clang-tidy clang-format cppcheck
           g++-mingw-w64-i686 wine wine32:i386
-          lintian man-db)
+          lintian man-db stress-ng reprotest diffoscope-minimal)
 faltan=()
 estaban=()
 for paquete in "${paquetes[@]}"; do
@@ -26,8 +27,10 @@ if ((${#faltan[@]} == 0 && sin_i386 == 0)); then
   exit 0
 fi
 
+# The sentence first, whole on a line of its own: the list may be long.
 no_puede() {
-  echo "cannot install the missing packages (${faltan[*]}): $1" >&2
+  echo "$1." >&2
+  echo "The packages missing: ${faltan[*]}" >&2
   exit 1
 }
 como=()

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Reproducible artifacts. First, the rewrite of each package format fixes what a builder leaves in
-# it: owners, member order, modes and times. Then two copies of the source in different folders,
-# built one after the other by builders that differ in time, time zone, umask and locale, give the
-# same bytes in every artifact: the native program, alumnos.exe and every package. The second copy's
-# folder has blanks, punctuation, `$` and non-ASCII letters in its path, and its build folders
-# were first configured where no compiler could be found; the default tests then run in it too.
+# it: owners, member order, modes and times. Then reprotest builds the source twice, by builders that
+# differ in path, environment, home, kernel, ASLR, processors, locale, time zone and umask, and each
+# artifact (the native program, alumnos.exe and every package) must have the same bytes, or
+# diffoscope says where they differ. Each builder builds in a folder whose path has blanks,
+# punctuation, `$` and non-ASCII letters, its build folders first configured where no compiler could
+# be found; the default tests then run in such a folder too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 raiz=$PWD
@@ -125,7 +126,7 @@ echo "time stamp: ok"
 # --- Two builds.
 # The `$` is escaped to stay literal: it is the one character double quotes do not protect, and
 # the one a custom command that goes through a shell unquoted breaks on.
-copias=("$tmp/uno" "$tmp/la segunda copia, de \$USER & (cía.)")
+extrana="la copia, de \$USER & (cía.)"
 
 # A copy of the source as it is here, uncommitted changes included. In a git checkout the copy is a
 # git repository whose HEAD is this commit, so it takes its time stamp from the same commit.
@@ -146,74 +147,70 @@ copiar() {
   fi
 }
 
-# The programs and packages, without the tests: they give the same bytes either way, and the tests
-# would take most of the time. Configured afresh, as the README and the suite configure.
-construir() {
-  local copia=$1
-  (
-    cd "$copia"
-    # Chained: a subshell whose status is tested does not stop at a failed command by itself.
-    for preset in default windows-x86; do
-      cmake --preset "$preset" --fresh -DALUMNOS_PRUEBAS=OFF --no-warn-unused-cli &&
-        cmake --build --preset "$preset" && cpack --preset "$preset" || exit 1
-    done
-  ) >"$copia.log" 2>&1 || { cat "$copia.log"; echo "building the copy in $copia failed" >&2; exit 1; }
-}
-
-copiar "${copias[0]}"
-copiar "${copias[1]}"
-# A first try before the compilers were installed: with neither the host's compiler nor MinGW-w64 to
-# be found, each configure fails and leaves its build folder behind.
+# Where neither the host's compiler nor MinGW-w64 can be found: only cmake and ninja.
 sin_compiladores=$tmp/sin-compiladores
 mkdir -p "$sin_compiladores"
 ln -s "$(command -v cmake)" "$(command -v ninja)" "$sin_compiladores"
+
+# What each of reprotest's builders runs in its own copy of the source: the copy moved into a folder
+# of the odd name inside it; a first try of each preset before the compilers were installed, which
+# fails for want of them and leaves its build folder behind; then the programs and packages without
+# the tests (they give the same bytes either way, and would take most of the time), configured
+# afresh as the README and the suite configure; the artifacts gathered in artefactos/.
+construccion=$tmp/construir.sh
+cat >"$construccion" <<'FIN'
+set -eu
+extrana=$1 sin_compiladores=$2
+mkdir "$extrana" artefactos
+find . -mindepth 1 -maxdepth 1 ! -name "$extrana" ! -name artefactos -exec mv -t "$extrana" {} +
+cd "$extrana"
 for preset in default windows-x86; do
-  registro=$tmp/sin-compiladores-$preset.log
-  if (cd "${copias[1]}" && PATH=$sin_compiladores cmake --preset "$preset" -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF \
-        -DALUMNOS_PRUEBAS=OFF --no-warn-unused-cli) >"$registro" 2>&1 || ! grep -q 'CMAKE_CXX_COMPILER' "$registro"; then
+  registro=$OLDPWD/sin-compiladores-$preset.log
+  if PATH=$sin_compiladores cmake --preset "$preset" -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF \
+       -DALUMNOS_PRUEBAS=OFF --no-warn-unused-cli >"$registro" 2>&1 || ! grep -q CMAKE_CXX_COMPILER "$registro"; then
     cat "$registro"
     echo "configuring $preset with no compiler to be found did not fail for want of it" >&2
     exit 1
   fi
 done
-echo "building the first copy"
-(umask 022 && export TZ=UTC0 LC_ALL=C && construir "${copias[0]}")
-# The second one some seconds later, three hours behind.
-sleep 2
-echo "building the second copy"
-(umask 077 && export TZ=ART3 LC_ALL=C.UTF-8 && construir "${copias[1]}")
-{ grep -h 'Package time stamp' "${copias[0]}.log" "${copias[1]}.log" || true; } | sort -u
-
-artefactos() {
-  (cd "$1" && ls -d build/default/alumnos build/windows-x86/alumnos.exe &&
-     find build/default/paquetes build/windows-x86/paquetes -maxdepth 1 -type f | LC_ALL=C sort)
-}
-lista=$(artefactos "${copias[0]}")
-for esperado in '\.deb$' '\.tar\.gz$' '\.zip$'; do
-  grep -q "$esperado" <<<"$lista" || { echo "no package matches $esperado" >&2; exit 1; }
+for preset in default windows-x86; do
+  cmake --preset "$preset" --fresh -DALUMNOS_PRUEBAS=OFF --no-warn-unused-cli
+  cmake --build --preset "$preset"
+  cpack --preset "$preset"
 done
-[ "$lista" = "$(artefactos "${copias[1]}")" ] || { echo "the two builds give different files" >&2; exit 1; }
+cp build/default/alumnos build/windows-x86/alumnos.exe build/default/paquetes/*.* build/windows-x86/paquetes/*.* \
+   "$OLDPWD/artefactos"
+FIN
 
-distintos=0
-while IFS= read -r artefacto; do
-  if cmp -s "${copias[0]}/$artefacto" "${copias[1]}/$artefacto"; then
-    (cd "${copias[0]}" && sha256sum "$artefacto")
-  else
-    echo "$artefacto differs between the two builds:" >&2
-    cmp "${copias[0]}/$artefacto" "${copias[1]}/$artefacto" >&2 || true
-    if command -v diffoscope >/dev/null; then
-      diffoscope "${copias[0]}/$artefacto" "${copias[1]}/$artefacto" >&2 || true
-    fi
-    distintos=1
+copiar "$tmp/fuente"
+# Varying the time takes faketime, whose clock the build tools' checks of file times do not survive;
+# the second build comes later than the first anyway. When an artifact differs, reprotest shows
+# diffoscope's report of where.
+echo "building twice with reprotest"
+if ! reprotest --verbosity 1 --store-dir "$tmp/artefactos" --min-cpus 2 \
+       --variations=+environment,+build_path,+kernel,+aslr,+num_cpus,+home,+locales,+exec_path,+timezone,+umask \
+       -s "$tmp/fuente" "bash $(printf %q "$construccion") $(printf %q "$extrana") $(printf %q "$sin_compiladores")" \
+       'artefactos/*'; then
+  # Again after a mark, so that the suite shows the report from its start.
+  if [ -s "$tmp/artefactos/experiment-1.diffoscope.out" ]; then
+    echo "FAILED: an artifact differs between the two builds; diffoscope's report:"
+    cat "$tmp/artefactos/experiment-1.diffoscope.out"
   fi
-done <<<"$lista"
-[ "$distintos" -eq 0 ] || exit 1
+  exit 1
+fi
+# The artifacts, by the names reprotest lists with their hashes.
+lista=$(sed 's|^.*/||' "$tmp/artefactos/SHA256SUMS")
+for esperado in '^alumnos$' '^alumnos\.exe$' '\.deb$' '\.tar\.gz$' '\.zip$'; do
+  grep -q "$esperado" <<<"$lista" || { echo "no artifact matches $esperado" >&2; exit 1; }
+done
 
-# The default preset's tests, in the second copy's folder: the end-to-end cases' commands go through
+# The default preset's tests, in a folder of the odd name: the end-to-end cases' commands go through
 # shells and CMake scripts that must take its path as it is.
-echo "testing the second copy"
-(cd "${copias[1]}" && cmake --preset default -DALUMNOS_PRUEBAS=ON && cmake --build --preset default &&
-   ctest --preset default) >"${copias[1]}.pruebas.log" 2>&1 ||
-  { cat "${copias[1]}.pruebas.log"; echo "the default tests failed in ${copias[1]}" >&2; exit 1; }
-grep -E '^[0-9]+% tests passed' "${copias[1]}.pruebas.log"
-echo "summary: $(wc -l <<<"$lista") artifacts the same byte for byte in two builds; the default tests pass in the second"
+copia=$tmp/$extrana
+echo "testing in $copia"
+copiar "$copia"
+(cd "$copia" && cmake --preset default --fresh && cmake --build --preset default && ctest --preset default) \
+  >"$copia.pruebas.log" 2>&1 ||
+  { cat "$copia.pruebas.log"; echo "the default tests failed in $copia" >&2; exit 1; }
+grep -E '^[0-9]+% tests passed' "$copia.pruebas.log"
+echo "summary: $(wc -l <<<"$lista") artifacts the same byte for byte in two builds by reprotest; the default tests pass in a folder of an odd name"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The whole test suite: the native build, the 32-bit Windows build under Wine, the sanitizer and
-# memcheck runs, a bounded fuzzing run, the static checks, the packages as their users get them, and
-# their reproducibility. First installs what is missing. Each step prints one line; its whole output
-# is kept in build/suite/.
+# The whole test suite, or the steps named: the native build, the 32-bit Windows build under Wine,
+# the sanitizer and memcheck runs, a bounded fuzzing run, the static checks, the packages as their
+# users get them, and their reproducibility. First installs what is missing. The steps run side by side, each once the
+# steps it comes after have ended; each prints one line, in the order below, and keeps its whole
+# output in build/suite/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,58 +24,127 @@ resumen() {
     true
 }
 
-# What a failed step shows: 25 lines from the first mark of a failure, and the log's last lines.
+# What a failed step shows: 25 lines from the first mark of a failure, and the log's last lines,
+# each whole.
 fallo() {
   local desde
   desde=$(grep -n -m 1 -E "$marca_de_fallo" "$1" | cut -d: -f1 || true)
   awk -v desde="${desde:-0}" -v total="$(wc -l <"$1")" '
     (desde && NR >= desde && NR < desde + 25) || NR > total - (desde ? 8 : 25) {
       if (previa && NR > previa + 1) print "..."
-      print substr($0, 1, 200)
+      print
       previa = NR
     }' "$1" | sed 's/^/      /'
 }
 
-# paso "description" command...: one step, run with no standard input and its output in its log.
-paso() {
-  local descripcion=$1 log inicio=$SECONDS
-  shift
-  log=$registros/$((pasados + fallados + 1))-${descripcion//[^A-Za-z0-9.-]/-}.log
-  if "$@" </dev/null >"$log" 2>&1; then
+# The line of a step that has ended, from its status and seconds.
+linea() {
+  local paso=$1 estado=$2 segundos=$3 log=$4
+  if ((estado == 0)); then
     pasados=$((pasados + 1))
-    printf 'ok    %-20s %4d s  %s\n' "$descripcion" $((SECONDS - inicio)) "$(resumen "$log")"
+    printf 'ok    %-20s %4d s  %s\n' "$paso" "$segundos" "$(resumen "$log")"
   else
     fallados=$((fallados + 1))
-    printf 'FAIL  %-20s %4d s  whole log: %s\n' "$descripcion" $((SECONDS - inicio)) "$log"
+    printf 'FAIL  %-20s %4d s  whole log: %s\n' "$paso" "$segundos" "$log"
     fallo "$log"
   fi
 }
 
 # The closing line, however the suite ends; stopping on an error outside the steps is a failure too.
+# Steps still running are ended with all their processes (each runs in a process group of its own).
+en_marcha=()
 cierre() {
-  local estado=$?
+  local estado=$? grupo
+  for grupo in "${en_marcha[@]}"; do
+    kill -- "-$grupo" 2>/dev/null || true
+  done
   ((estado == 0)) || fallados=$((fallados + 1))
   echo "$pasados passed, $fallados failed"
   ((fallados == 0)) || exit 1
 }
 trap cierre EXIT
 
-paso "instalar" bash tests/instalar.sh
-# Every later step needs what it installs: the closing line counts its failure, and the suite ends.
+# The install runs alone, first: its sudo may ask on the terminal, and every later step needs what it
+# installs. When it fails the closing line counts it, and the suite ends.
+inicio=$SECONDS
+estado=0
+bash tests/instalar.sh </dev/null >"$registros/1-instalar.log" 2>&1 || estado=$?
+linea instalar "$estado" $((SECONDS - inicio)) "$registros/1-instalar.log"
 ((fallados == 0)) || exit 0
-# Each workflow configures afresh: a build folder once configured where a compiler was missing keeps
-# what that configure found, and would fail or build otherwise.
-paso "instalar-casos" bash tests/instalar-casos.sh
-paso "default" cmake --workflow --preset default --fresh
-paso "sin-gtest" bash tests/sin-gtest.sh
-paso "windows-x86" cmake --workflow --preset windows-x86 --fresh
-# The terminal tests again, with every processor but one kept busy.
-paso "estres" bash tests/estres.sh
-paso "sanitizadores" cmake --workflow --preset sanitizadores --fresh
-paso "memcheck" cmake --workflow --preset memcheck --fresh
-paso "fuzz" cmake --workflow --preset fuzz --fresh
-paso "analisis" bash tests/analisis.sh
-paso "paquete-linux" cmake --workflow --preset paquete-linux --fresh
-paso "paquete-windows-x86" cmake --workflow --preset paquete-windows-x86 --fresh
-paso "paquetes" bash tests/paquetes.sh
-paso "reproducible" bash tests/reproducible.sh
+
+# The steps after it: name, the steps it must come after (those that write a build folder it reads
+# or writes too), and its command. Each workflow configures afresh: a build folder once configured
+# where a compiler was missing keeps what that configure found, and would fail or build otherwise.
+# Named on the command line, only those steps run (the install always does), each still after those
+# of them it comes after.
+declare -A pedidos=()
+for nombre in "$@"; do pedidos[$nombre]=1; done
+nombres=()
+despues=()
+ordenes=()
+paso() {
+  ((${#pedidos[@]} == 0)) || [[ -n ${pedidos[$1]+x} ]] || return 0
+  nombres+=("$1")
+  despues+=("$2")
+  ordenes+=("$3")
+}
+paso instalar-casos "" "bash tests/instalar-casos.sh"
+paso default "" "cmake --workflow --preset default --fresh"
+paso sin-gtest "" "bash tests/sin-gtest.sh"
+paso windows-x86 "" "cmake --workflow --preset windows-x86 --fresh"
+# The terminal tests again, with every processor but one kept busy, in the two builds above. Its
+# load is for its own rounds: it starts once the other steps that run the terminal tests have ended.
+paso estres "default windows-x86 sanitizadores reproducible" "bash tests/estres.sh"
+paso sanitizadores "" "cmake --workflow --preset sanitizadores --fresh"
+paso memcheck "" "cmake --workflow --preset memcheck --fresh"
+paso fuzz "" "cmake --workflow --preset fuzz --fresh"
+paso analisis "" "bash tests/analisis.sh"
+# The package presets configure build/default and build/windows-x86 afresh: after the tests there.
+paso paquete-linux "estres" "cmake --workflow --preset paquete-linux --fresh"
+paso paquete-windows-x86 "estres" "cmake --workflow --preset paquete-windows-x86 --fresh"
+paso paquetes "paquete-linux paquete-windows-x86" "bash tests/paquetes.sh"
+paso reproducible "" "bash tests/reproducible.sh"
+
+# Half the processors as steps at once: a build step uses them all by itself, and the test steps
+# mostly wait on terminals, Wine and valgrind.
+simultaneos=${SUITE_SIMULTANEOS:-$((($(nproc) + 1) / 2))}
+declare -A estado_de=() # of the steps that have ended: their exit status
+declare -A grupo_de=()  # of the steps running: their process id, also their process group's
+declare -A inicio_de=() segundos_de=()
+set -m
+total=${#nombres[@]}
+siguiente=0 # the next step, in the order above, whose line is still to be printed
+while ((siguiente < total)); do
+  # Starts, in order, each step not started whose steps before it have ended, while slots are free.
+  for ((i = 0; i < total && ${#grupo_de[@]} < simultaneos; ++i)); do
+    nombre=${nombres[i]}
+    [[ -z ${estado_de[$nombre]+x} && -z ${grupo_de[$nombre]+x} ]] || continue
+    listo=1
+    for antes in ${despues[i]}; do
+      [[ -n ${estado_de[$antes]+x} || " ${nombres[*]} " != *" $antes "* ]] || listo=0
+    done
+    ((listo)) || continue
+    bash -c "${ordenes[i]}" </dev/null >"$registros/$((i + 2))-$nombre.log" 2>&1 &
+    grupo_de[$nombre]=$!
+    inicio_de[$nombre]=$SECONDS
+  done
+  en_marcha=("${grupo_de[@]}")
+  # Waits for one step to end.
+  terminado=
+  estado=0
+  wait -n -p terminado "${grupo_de[@]}" || estado=$?
+  for nombre in "${!grupo_de[@]}"; do
+    if [[ ${grupo_de[$nombre]} == "$terminado" ]]; then
+      estado_de[$nombre]=$estado
+      segundos_de[$nombre]=$((SECONDS - inicio_de[$nombre]))
+      unset "grupo_de[$nombre]"
+    fi
+  done
+  en_marcha=("${grupo_de[@]}")
+  # Prints the lines of the steps that have ended, up to the first still running.
+  while ((siguiente < total)) && [[ -n ${estado_de[${nombres[siguiente]}]+x} ]]; do
+    nombre=${nombres[siguiente]}
+    linea "$nombre" "${estado_de[$nombre]}" "${segundos_de[$nombre]}" "$registros/$((siguiente + 2))-$nombre.log"
+    siguiente=$((siguiente + 1))
+  done
+done
