@@ -103,3 +103,8 @@ bool LeerPalabra(std::istream& entrada, char (&destino)[TAM])
     }
     return true;
 }
+
+void EmpezarEntrada(std::istream& entrada)
+{
+    entrada.iword(EMPEZADA) = 0;
+}

@@ -19,4 +19,7 @@ bool CabeEnCampo(const char* texto);
 // (thrown on if the stream is set to throw) and returns false, destino still terminated.
 bool LeerPalabra(std::istream& entrada, char (&destino)[TAM]);
 
+// Makes the next LeerPalabra on entrada the first of a new input, which a byte order mark may begin.
+void EmpezarEntrada(std::istream& entrada);
+
 #endif
