@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "Texto.h"
-
 // The program's main, compiled under this name for the fuzzer.
 int alumnos_dialogo();
 
@@ -116,8 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t lar
     std::stringbuf salida;
     std::streambuf* entradaPrevia = std::cin.rdbuf(&entrada);
     std::streambuf* salidaPrevia = std::cout.rdbuf(&salida);
-    // Each run reads its input from its start, through the same std::cin.
-    EmpezarEntrada(std::cin);
     const int estado = alumnos_dialogo();
     std::cin.rdbuf(entradaPrevia);
     std::cout.rdbuf(salidaPrevia);

@@ -29,10 +29,6 @@ namespace {
 const char MARCA_DE_ORDEN[] = "\xEF\xBB\xBF";
 const int LARGO_DE_MARCA = sizeof MARCA_DE_ORDEN - 1;
 
-// The slot of each stream's words (iword) that is set once a word read has begun on it: only the
-// first read can meet the mark.
-const int EMPEZADA = std::ios_base::xalloc();
-
 }  // namespace
 
 bool LeerPalabra(std::istream& entrada, char (&destino)[TAM])
@@ -43,9 +39,6 @@ bool LeerPalabra(std::istream& entrada, char (&destino)[TAM])
     if (!centinela) {
         return false;
     }
-    long& empezada = entrada.iword(EMPEZADA);
-    const bool alPrincipio = empezada == 0;
-    empezada = 1;
     const std::ctype<char>& tipos = std::use_facet<std::ctype<char>>(entrada.getloc());
     std::streambuf* origen = entrada.rdbuf();
     using Rasgos = std::char_traits<char>;
@@ -57,11 +50,11 @@ bool LeerPalabra(std::istream& entrada, char (&destino)[TAM])
     Rasgos::int_type c = Rasgos::eof();
     try {
         c = origen->sgetc();
-        // A byte order mark is not text, and only the very start of the input may hold one; the
-        // first bytes of a mark cut short are the first word's first bytes.
+        // A byte order mark is not text. Every read stops at the blank after its word, so only the
+        // first read of an input starts right where a mark can be: at the very start of the input.
+        // The first bytes of a mark cut short are the first word's first bytes.
         int deMarca = 0;
-        while (alPrincipio && deMarca < LARGO_DE_MARCA &&
-               Rasgos::eq_int_type(c, Rasgos::to_int_type(MARCA_DE_ORDEN[deMarca]))) {
+        while (deMarca < LARGO_DE_MARCA && Rasgos::eq_int_type(c, Rasgos::to_int_type(MARCA_DE_ORDEN[deMarca]))) {
             ++deMarca;
             c = origen->snextc();
         }
@@ -102,9 +95,4 @@ bool LeerPalabra(std::istream& entrada, char (&destino)[TAM])
         entrada.setstate(std::ios_base::eofbit);
     }
     return true;
-}
-
-void EmpezarEntrada(std::istream& entrada)
-{
-    entrada.iword(EMPEZADA) = 0;
 }

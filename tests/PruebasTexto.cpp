@@ -118,13 +118,6 @@ TEST(LecturaDePalabraConMarca, SoloLaPrimeraLecturaDejaLaMarca)
     ASSERT_TRUE(LeerPalabra(entrada, destino));
     EXPECT_STREQ(destino, "\xEF\xBB\xBF"
                           "Luis");
-    // The same stream over a new input, as when one process runs the dialogue again.
-    entrada.clear();
-    entrada.str("\xEF\xBB\xBF"
-                "Pedro");
-    EmpezarEntrada(entrada);
-    ASSERT_TRUE(LeerPalabra(entrada, destino));
-    EXPECT_STREQ(destino, "Pedro");
 }
 
 TEST(LecturaDePalabraConectada, VaciaLaSalidaAtadaAntesDeLeer)
