@@ -28,7 +28,8 @@ if (PATH=$PWD/$sin_compilador && eval "$configurar -B \"\$carpeta\"") >"$carpeta
   exit 1
 fi
 printf '%s\n' 'CMake Error at CMakeLists.txt:10 (message):' \
-  '  No C++ compiler found: install one (on Debian: sudo apt-get install g++)' '  and configure again.' '' '' \
+  '  No C++ compiler found: install g++ (on Debian: sudo apt-get install g++),' \
+  '  or set CMAKE_CXX_COMPILER to another, and configure again.' '' '' \
   >"$carpeta.sin-compilador.esperado"
 if ! cmp -s "$carpeta.sin-compilador.esperado" "$carpeta.sin-compilador.err"; then
   echo "configuring with no C++ compiler to be found did not say only which package to install:" >&2
