@@ -35,11 +35,15 @@ bool EsBlanco(std::uint8_t c)
 }
 
 // The first 'cuantas' words of the input, as the program keeps and shows them: at most 99 bytes,
-// and, being C text, only up to the first NUL byte.
+// and, being C text, only up to the first NUL byte; a UTF-8 byte order mark that begins the input
+// is none of them.
 std::vector<std::string> Palabras(const std::uint8_t* datos, std::size_t largo, std::size_t cuantas)
 {
     std::vector<std::string> palabras;
     std::size_t i = 0;
+    if (largo >= 3 && datos[0] == 0xEF && datos[1] == 0xBB && datos[2] == 0xBF) {
+        i = 3;
+    }
     while (palabras.size() < cuantas) {
         while (i < largo && EsBlanco(datos[i])) {
             ++i;

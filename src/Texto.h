@@ -14,8 +14,9 @@ bool CopiarTexto(char (&destino)[TAM], const char* origen);
 bool CabeEnCampo(const char* texto);
 
 // Reads one white-space delimited word into destino, keeping its first TAM-1 bytes and discarding the rest
-// of that word; when no word can be read, leaves destino untouched, fails the stream and returns false. A read
-// error marks the stream bad (thrown on if the stream is set to throw) and returns false, destino still terminated.
+// of that word, and dropping a UTF-8 byte order mark that begins the input; when no word can be
+// read, leaves destino untouched, fails the stream and returns false. A read error marks the stream bad
+// (thrown on if the stream is set to throw) and returns false, destino still terminated.
 bool LeerPalabra(std::istream& entrada, char (&destino)[TAM]);
 
 #endif

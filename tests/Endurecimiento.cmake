@@ -1,11 +1,13 @@
 # Fails when the Linux program lacks the hardening it is built with (cmake/Endurecimiento.cmake).
-#   cmake -DPROGRAMA=elf [-DCOMANDOS=compile_commands.json -DFUENTES=source-dir -DPROCESADOR=cpu]
-#         -P Endurecimiento.cmake
+#   cmake -DPROGRAMA=elf [-DFORTIFICADO=OFF] [-DCOMANDOS=compile_commands.json -DFUENTES=source-dir
+#         -DPROCESADOR=cpu] -P Endurecimiento.cmake
 #
-# hardening-check sees PIE, the stack canary, RELRO and immediate binding in the binary itself. It
-# cannot see the rest here: fortification shows only where a call is not proven safe at compile
-# time, stack-clash probes only in frames larger than a page, and CET only when the C runtime's own
-# start-up objects carry it too. Those are read from the compile commands of the program's sources.
+# hardening-check sees PIE, the stack canary, fortification, RELRO and immediate binding in the
+# binary itself (FORTIFICADO=OFF for a build type that is not fortified). Fortification shows as
+# the checking variant of a call the compiler cannot prove safe: here the bounded write of the
+# failure's line (__snprintf_chk). The rest cannot be seen here: stack-clash probes go only into
+# frames larger than a page, and CET shows only when the C runtime's own start-up objects carry it
+# too. Those are read from the compile commands of the program's sources.
 cmake_minimum_required(VERSION 3.25)
 # The tools' reports are read word for word, so they must not be translated.
 set(ENV{LC_ALL} C)
@@ -14,11 +16,18 @@ find_program(HARDENING_CHECK hardening-check)
 if(NOT HARDENING_CHECK)
   message(FATAL_ERROR "hardening-check not found (Debian package devscripts)")
 endif()
-execute_process(COMMAND ${HARDENING_CHECK} --nofortify --nocfprotection "${PROGRAMA}"
+set(esperadas "Position Independent Executable: yes" "Stack protected: yes" "Read-only relocations: yes"
+              "Immediate binding: yes")
+set(sin_fortificar "")
+if(NOT DEFINED FORTIFICADO OR FORTIFICADO)
+  list(APPEND esperadas "Fortify Source functions: yes (some protected functions found)")
+else()
+  set(sin_fortificar --nofortify)
+endif()
+execute_process(COMMAND ${HARDENING_CHECK} ${sin_fortificar} --nocfprotection "${PROGRAMA}"
                 OUTPUT_VARIABLE informe ERROR_VARIABLE informe RESULT_VARIABLE estado)
 set(faltan "")
-foreach(linea IN ITEMS "Position Independent Executable: yes" "Stack protected: yes"
-                       "Read-only relocations: yes" "Immediate binding: yes")
+foreach(linea IN LISTS esperadas)
   string(FIND "${informe}" "\n ${linea}\n" donde)
   if(donde EQUAL -1)
     list(APPEND faltan "${linea}")
@@ -28,7 +37,8 @@ if(faltan OR NOT estado STREQUAL "0")
   list(JOIN faltan "\n  " faltan)
   message(FATAL_ERROR "hardening-check (exit status ${estado}) lacks:\n  ${faltan}\nIt says:\n${informe}")
 endif()
-message(STATUS "${PROGRAMA}: PIE, stack protector, RELRO, immediate binding")
+list(JOIN esperadas ", " esperadas)
+message(STATUS "${PROGRAMA}: ${esperadas}")
 
 if(NOT DEFINED COMANDOS)
   return()

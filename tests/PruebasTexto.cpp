@@ -58,11 +58,32 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoPalabra{"100000 bytes", std::string(99, 'a') + std::string(100000 - 99, 'b') + "\nx",
                                   std::string(99, 'a'), "x"},
                       CasoPalabra{"byte NUL dentro", std::string("a\0b c", 5), std::string("a\0b", 3), "c"},
-                      CasoPalabra{"bytes altos", "\xE1\xF1\xFF z", "\xE1\xF1\xFF", "z"}));
+                      CasoPalabra{"bytes altos", "\xE1\xF1\xFF z", "\xE1\xF1\xFF", "z"},
+                      // The byte order mark a file saved as UTF-8 on Windows begins with.
+                      CasoPalabra{"marca de orden al principio",
+                                  "\xEF\xBB\xBF"
+                                  "Ana Luis",
+                                  "Ana", "Luis"},
+                      CasoPalabra{"marca de orden y linea", "\xEF\xBB\xBF\n Ana", "Ana", ""},
+                      CasoPalabra{"marca de orden y 99 bytes", "\xEF\xBB\xBF" + std::string(99, 'a') + " x",
+                                  std::string(99, 'a'), "x"},
+                      CasoPalabra{"marca de orden tras un blanco",
+                                  " \xEF\xBB\xBF"
+                                  "Ana",
+                                  "\xEF\xBB\xBF"
+                                  "Ana",
+                                  ""},
+                      CasoPalabra{"marca de orden a medias",
+                                  "\xEF\xBB"
+                                  "x y",
+                                  "\xEF\xBB"
+                                  "x",
+                                  "y"},
+                      CasoPalabra{"marca de orden sola a medias", "\xEF y", "\xEF", "y"}));
 
 TEST(LecturaDePalabraSinPalabra, DejaElDestinoIntactoYFallaLaEntrada)
 {
-    for (const char* texto : {"", "   \n\t  "}) {
+    for (const char* texto : {"", "   \n\t  ", "\xEF\xBB\xBF", "\xEF\xBB\xBF \n"}) {
         std::istringstream entrada(texto);
         char destino[TAM] = "VACIO";
         EXPECT_FALSE(LeerPalabra(entrada, destino)) << '"' << texto << '"';
@@ -84,6 +105,19 @@ TEST(LecturaDePalabraAlFinal, LaUltimaPalabraSeLeeYLaSiguienteLecturaFalla)
     EXPECT_TRUE(entrada.eof());
     EXPECT_FALSE(LeerPalabra(entrada, destino));
     EXPECT_STREQ(destino, "Pedro");
+}
+
+TEST(LecturaDePalabraConMarca, SoloLaPrimeraLecturaDejaLaMarca)
+{
+    // Past the start of the input the mark's bytes are a word's bytes like any other.
+    std::istringstream entrada("Ana \xEF\xBB\xBF"
+                               "Luis");
+    char destino[TAM];
+    ASSERT_TRUE(LeerPalabra(entrada, destino));
+    EXPECT_STREQ(destino, "Ana");
+    ASSERT_TRUE(LeerPalabra(entrada, destino));
+    EXPECT_STREQ(destino, "\xEF\xBB\xBF"
+                          "Luis");
 }
 
 TEST(LecturaDePalabraConectada, VaciaLaSalidaAtadaAntesDeLeer)

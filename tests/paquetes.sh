@@ -118,21 +118,23 @@ igual LICENSE $trabajo/LICENSE.lf "LICENSE.txt from $zip"
 sin_crlf "$carpeta/README.txt" $trabajo/README.lf
 igual $fijas/README.txt $trabajo/README.lf "README.txt from $zip, as a Windows user reads it"
 # Whatever the fixture says: lines a plain-text reader need not wrap, counted in characters (the
-# byte order mark is none), and none of the words that concern only Linux, the Linux pause's prompt
-# among them.
+# byte order mark is none), and none of the words that concern only Linux or Wine, the Linux pause's
+# prompt among them: the text is a Windows user's.
 largas=$(sed '1s/^\xEF\xBB\xBF//' $trabajo/README.lf | LC_ALL=C.UTF-8 grep -nE '^.{81,}' || true)
 if [ -n "$largas" ]; then
   echo "README.txt from $zip has lines longer than 80 columns:" >&2
   echo "$largas" >&2
   exit 1
 fi
-de_linux=$(LC_ALL=C.UTF-8 grep -niE '\<(SIGPIPE|SIGHUP|stty|fg|exec|trap|O_NONBLOCK|non-blocking)\>|Presione' $trabajo/README.lf || true)
+de_linux=$(LC_ALL=C.UTF-8 grep -niE \
+  '\<(Linux|Debian|apt|Wine|terminal|man|SIGPIPE|SIGHUP|stty|fg|exec|trap|O_NONBLOCK|non-blocking)\>|Presione' \
+  $trabajo/README.lf || true)
 if [ -n "$de_linux" ]; then
-  echo "README.txt from $zip speaks of Linux only:" >&2
+  echo "README.txt from $zip speaks of Linux or Wine:" >&2
   echo "$de_linux" >&2
   exit 1
 fi
-echo "ok: README.txt from $zip: no line over 80 columns, no word for Linux only"
+echo "ok: README.txt from $zip: no line over 80 columns, no word for Linux or Wine"
 
 i686-w64-mingw32-windres -J coff -O rc -i "$carpeta/alumnos.exe" >$trabajo/version.rc
 sed "s/@VERSION@/$version/g; s/@MAYOR@/$mayor/g; s/@MENOR@/$menor/g; s/@PARCHE@/$parche/g" $fijas/version.rc \
