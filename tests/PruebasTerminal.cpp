@@ -725,8 +725,11 @@ std::vector<std::string> EnSuEntorno(const CasoShell& shell, const std::string& 
     return orden;
 }
 
-// The file that SALIDA names, and those named after it.
-const std::string kSalida = ::testing::TempDir() + "alumnos-salida-" + std::to_string(getpid());
+// The file that SALIDA names; those named after it end so.
+std::string RutaDeLaSalida()
+{
+    return ::testing::TempDir() + "alumnos-salida-" + std::to_string(getpid());
+}
 const char* const kDeLaSalida[] = {"", ".errores", ".estado"};
 
 // The first child of 'proceso', as the system lists its children; 0 if it has none.
@@ -752,7 +755,7 @@ class TerminalConShell : public Terminal, public ::testing::WithParamInterface<C
 protected:
     void SetUp() override
     {
-        salida = kSalida;
+        salida = RutaDeLaSalida();
         pty.Arrancar(EnSuEntorno(GetParam(), salida),
                      [bloquear = GetParam().sigcontBloqueado, ignorar = GetParam().sigcontIgnorado] {
                          sigset_t continuar;
@@ -1205,10 +1208,11 @@ protected:
             kill(-trabajo, SIGKILL);
         }
         for (const char* fin : kDeLaSalida) {
-            static_cast<void>(std::remove((kSalida + fin).c_str()));
+            static_cast<void>(std::remove((salida + fin).c_str()));
         }
     }
 
+    const std::string salida = RutaDeLaSalida();
     pid_t trabajo = -1;
 };
 
@@ -1219,7 +1223,7 @@ protected:
 TEST_P(TerminalConShellQueCuelga, UnTerminalQueCuelgaEnLaPausaEsUnaLecturaFallida)
 {
     const CasoColgarConShell& caso = GetParam();
-    pty.Arrancar(EnSuEntorno(Dash(), kSalida));
+    pty.Arrancar(EnSuEntorno(Dash(), salida));
     ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
     const termios antes = pty.Ajustes();
     pty.Teclear(std::string("sh -c 'trap \"\" HUP; \"$PROGRAMA\"") + (caso.aFichero ? " >\"$SALIDA\"" : "") +
@@ -1248,10 +1252,10 @@ TEST_P(TerminalConShellQueCuelga, UnTerminalQueCuelgaEnLaPausaEsUnaLecturaFallid
     pty.Colgar();
     static_cast<void>(pty.Fin());
     EXPECT_TRUE(LlegaAlEstado(trabajo, 0)) << "state " << EstadoDe(alumnos);
-    EXPECT_EQ(Contenido(kSalida + ".estado"), "1\n");
-    EXPECT_EQ(Contenido(kSalida + ".errores"), "alumnos: no se pudo leer la entrada estandar: Input/output error\n");
+    EXPECT_EQ(Contenido(salida + ".estado"), "1\n");
+    EXPECT_EQ(Contenido(salida + ".errores"), "alumnos: no se pudo leer la entrada estandar: Input/output error\n");
     if (caso.aFichero) {
-        EXPECT_EQ(Contenido(kSalida), Dialogo(false) + kAviso);
+        EXPECT_EQ(Contenido(salida), Dialogo(false) + kAviso);
     }
 }
 
