@@ -1168,7 +1168,9 @@ TEST_P(TerminalConDash, LosAjustesCambiadosTrasUnSigstopSonLosQueQuedan)
 // A job stopped at the pause whose parent goes away is orphaned: the system continues it in the
 // background, where its read can stop nothing and fails. With SIGHUP ignored (the system sends that
 // too) that failed read ends the run as anywhere else. The program's parent, a shell that tells its
-// status, runs under another that the test kills.
+// status, runs under another that the test kills. The program is stopped first, in front, where it
+// puts its settings back; then the shell above it, so that the shell has taken the terminal back
+// before the program is continued.
 TEST_P(TerminalConDash, UnTrabajoQueQuedaHuerfanoEnSegundoPlanoEsUnaLecturaFallida)
 {
     pty.Teclear("DENTRO='\"$PROGRAMA\" 2>\"$SALIDA.errores\"; echo $? >\"$SALIDA.estado\"' "
@@ -1179,8 +1181,9 @@ TEST_P(TerminalConDash, UnTrabajoQueQuedaHuerfanoEnSegundoPlanoEsUnaLecturaFalli
     const pid_t padre = HijoDe(programa);
     const pid_t alumnos = HijoDe(padre);
     ASSERT_TRUE(pty.EsperaEntrada(alumnos));
-    pty.Teclear("\x1a");
+    ASSERT_EQ(kill(alumnos, SIGTSTP), 0);
     ASSERT_TRUE(LlegaAlEstado(alumnos, 'T'));
+    ASSERT_EQ(kill(programa, SIGSTOP), 0);
     ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
 
     ASSERT_EQ(kill(programa, SIGKILL), 0);
