@@ -1,5 +1,6 @@
 // The program on a pseudo-terminal: the pause shows its prompt on the report's line, waits for one
 // key with echo off, and leaves the terminal's settings exactly as it found them, however it ends.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -222,18 +223,23 @@ INSTANTIATE_TEST_SUITE_P(Casos, TerminalQueCuelga,
                          ::testing::Values(CasoColgar{"Esperando", false}, CasoColgar{"ParadoConSigstop", true}),
                          NombreDelCaso<CasoColgar>);
 
-// One key press as it reaches the terminal, in one or more writes.
+// A paste of four lines, as a terminal sends it, each line ended by a carriage return.
+const char kPegado[] = "echo linea-uno-de-cuatro\recho linea-dos-de-cuatro\recho linea-tres-de-cuatro\r"
+                       "echo linea-cuatro-de-cuatro\r";
+
+// One key press as it reaches the terminal, in one or more writes, and what follows it there.
 struct CasoTecla {
     const char* descripcion;
     std::vector<std::string> trozos;
-    int senal = 0;  // one that does not end the run, sent after the first piece; 0 for none
+    int senal = 0;           // one that does not end the run, sent after the first piece; 0 for none
+    std::string sobrante{};  // what is left for the next reader, as the terminal gives it to it
 };
 
 class TerminalTecla : public Terminal, public ::testing::WithParamInterface<CasoTecla> {};
 
-// However the bytes of one key arrive, they are one press: the run ends and none of them is left
-// for the shell to read after it.
-TEST_P(TerminalTecla, UnaTeclaEsUnaSolaPulsacionYNoDejaBytesPendientes)
+// However the bytes of one key arrive, they are one press: the run ends and none of them is left for
+// the shell to read after it; every byte after the press is left to it.
+TEST_P(TerminalTecla, UnaTeclaEsUnaSolaPulsacionYDejaElRestoPendiente)
 {
     Arrancar();
     LlegarALaPausa();
@@ -252,8 +258,16 @@ TEST_P(TerminalTecla, UnaTeclaEsUnaSolaPulsacionYNoDejaBytesPendientes)
         }
     }
     ComprobarFinNormal();
-    EXPECT_EQ(pty.Sobrantes(), "");
+    EXPECT_EQ(pty.Sobrantes(), caso.sobrante);
     EXPECT_EQ(pty.pantalla, PantallaCompleta());
+}
+
+// The pasted lines as the next reader gets them: the terminal turns each carriage return into a line end.
+std::string PegadoLeido()
+{
+    std::string leido(kPegado);
+    std::replace(leido.begin(), leido.end(), '\r', '\n');
+    return leido;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,13 +277,27 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoTecla{"F5EnTrozos", {"\x1b", "[", "1", "5", "~"}}, CasoTecla{"Escape", {"\x1b"}},
                       CasoTecla{"LetraUtf8", {"\xc3\xa9"}}, CasoTecla{"LetraUtf8EnDosTrozos", {"\xc3", "\xa9"}},
                       CasoTecla{"LetraUtf8DeTresBytesEnTrozos", {"\xe2", "\x82", "\xac"}},
+                      // the first of the lead bytes of three-byte letters
+                      CasoTecla{"LetraUtf8QueEmpiezaPorE0EnTrozos", {"\xe0", "\xa4", "\x85"}},
                       CasoTecla{"LetraUtf8DeCuatroBytesEnTrozos", {"\xf0", "\x9f", "\x98", "\x80"}},
                       // a stop that stops nothing here, its handler still run
                       CasoTecla{"FlechaConUnaSenalEnMedio", {"\x1b", "[A"}, SIGTSTP},
                       CasoTecla{"LetraUtf8ConUnaSenalEnMedio", {"\xe2", "\x82\xac"}, SIGTSTP},
                       CasoTecla{"CtrlS", {"\x13"}}, CasoTecla{"CtrlQ", {"\x11"}},
-                      // as an input method sends a whole word at once
-                      CasoTecla{"VariasLetrasDeUnaVez", {"\xc3\xa9t\xc3\xa9"}}),
+                      // one write of more than one key, as a paste or an input method sends a word: the
+                      // first key is the press
+                      CasoTecla{"DosLetrasDeUnaVez", {"xy"}, 0, "y"},
+                      CasoTecla{"LetraUtf8YOtraDeUnaVez", {"\xc3\xb1x"}, 0, "x"},
+                      CasoTecla{"VariasLetrasDeUnaVez", {"\xc3\xa9t\xc3\xa9"}, 0, "t\xc3\xa9"},
+                      CasoTecla{"FlechaYUnaLetraDeUnaVez", {"\x1b[Ax"}, 0, "x"},
+                      CasoTecla{"FlechaYOtraDeUnaVez", {"\x1b[A\x1b[B"}, 0, "\x1b[B"},
+                      CasoTecla{"F5YUnaLetraDeUnaVez", {"\x1b[15~x"}, 0, "x"},
+                      CasoTecla{"F1YUnaLetraDeUnaVez", {"\x1bOPx"}, 0, "x"},
+                      CasoTecla{"AltXYUnaLetraDeUnaVez", {"\x1bxy"}, 0, "y"},
+                      CasoTecla{"DoscientasLetrasDeUnaVez", {std::string(200, 'x')}, 0, std::string(199, 'x')},
+                      CasoTecla{"CuatroLineasPegadas", {kPegado}, 0, PegadoLeido().substr(1)},
+                      // a letter that never ends: the byte that breaks it ends the press with it
+                      CasoTecla{"LetraUtf8RotaYDosLetras", {"\xe2", "xy"}, 0, "y"}),
     NombreDelCaso<CasoTecla>);
 
 struct CasoSenal {
@@ -682,40 +710,76 @@ CasoShell BashConSigcontIgnorado()
     return caso;
 }
 
+// The command that starts 'shell' with no environment but that: the paths, SALIDA naming 'salida'.
+std::vector<std::string> EnSuEntorno(const CasoShell& shell, const std::string& salida)
+{
+    const char* const ruta = std::getenv("PATH");
+    std::vector<std::string> orden{"env",
+                                   "-i",
+                                   std::string("PATH=") + (ruta != nullptr ? ruta : "/usr/bin:/bin"),
+                                   "PS1=$ ",
+                                   "HISTFILE=",
+                                   std::string("PROGRAMA=") + ALUMNOS_PROGRAMA,
+                                   "SALIDA=" + salida};
+    orden.insert(orden.end(), shell.orden.begin(), shell.orden.end());
+    return orden;
+}
+
+// The file that SALIDA names; those named after it end so.
+std::string RutaDeLaSalida()
+{
+    return ::testing::TempDir() + "alumnos-salida-" + std::to_string(getpid());
+}
+const char* const kDeLaSalida[] = {"", ".errores", ".estado"};
+
+// The first child of 'proceso', as the system lists its children; 0 if it has none.
+pid_t HijoDe(pid_t proceso)
+{
+    std::ifstream hijos("/proc/" + std::to_string(proceso) + "/task/" + std::to_string(proceso) + "/children");
+    pid_t hijo = 0;
+    hijos >> hijo;
+    return hijo;
+}
+
+// Waits until 'proceso' has slept again since it had slept 'dormidas' times, and is stopped.
+void SeDetieneOtraVez(pid_t proceso, long long dormidas)
+{
+    const auto hasta = std::chrono::steady_clock::now() + kLimite;
+    while (DormidasDe(proceso) <= dormidas || EstadoDe(proceso) != 'T') {
+        ASSERT_LT(std::chrono::steady_clock::now(), hasta) << "state " << EstadoDe(proceso);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 class TerminalConShell : public Terminal, public ::testing::WithParamInterface<CasoShell> {
 protected:
     void SetUp() override
     {
-        const char* const ruta = std::getenv("PATH");
-        salida = ::testing::TempDir() + "alumnos-salida-" + std::to_string(getpid());
-        std::vector<std::string> orden{"env",
-                                       "-i",
-                                       std::string("PATH=") + (ruta != nullptr ? ruta : "/usr/bin:/bin"),
-                                       "PS1=$ ",
-                                       "HISTFILE=",
-                                       std::string("PROGRAMA=") + ALUMNOS_PROGRAMA,
-                                       "SALIDA=" + salida};
-        orden.insert(orden.end(), GetParam().orden.begin(), GetParam().orden.end());
-        pty.Arrancar(orden, [bloquear = GetParam().sigcontBloqueado, ignorar = GetParam().sigcontIgnorado] {
-            sigset_t continuar;
-            sigemptyset(&continuar);
-            sigaddset(&continuar, SIGCONT);
-            sigprocmask(bloquear ? SIG_BLOCK : SIG_UNBLOCK, &continuar, nullptr);
-            static_cast<void>(std::signal(SIGCONT, ignorar ? SIG_IGN : SIG_DFL));
-        });
+        salida = RutaDeLaSalida();
+        pty.Arrancar(EnSuEntorno(GetParam(), salida),
+                     [bloquear = GetParam().sigcontBloqueado, ignorar = GetParam().sigcontIgnorado] {
+                         sigset_t continuar;
+                         sigemptyset(&continuar);
+                         sigaddset(&continuar, SIGCONT);
+                         sigprocmask(bloquear ? SIG_BLOCK : SIG_UNBLOCK, &continuar, nullptr);
+                         static_cast<void>(std::signal(SIGCONT, ignorar ? SIG_IGN : SIG_DFL));
+                     });
         ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
         antes = pty.Ajustes();
         finales = antes;
         esperado = "$ ";
     }
 
-    // The program is not the test's child; one that a failed case leaves behind must not outlive it.
+    // The program is not the test's child; one that a failed case leaves behind must not outlive it,
+    // nor any other process of its job.
     void TearDown() override
     {
         if (programa > 0) {
-            kill(programa, SIGKILL);
+            kill(-programa, SIGKILL);
         }
-        static_cast<void>(std::remove(salida.c_str()));
+        for (const char* fin : kDeLaSalida) {
+            static_cast<void>(std::remove((salida + fin).c_str()));
+        }
     }
 
     // Runs the program at the shell's prompt, answered up to its pause.
@@ -858,6 +922,26 @@ TEST_P(TerminalConShell, UnTrabajoDetenidoYReanudadoSigueEsperandoUnaTecla)
         ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
     }
     ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
+}
+
+// A paste at the pause: its first byte is the key, and the shell gets the rest as it was pasted. What
+// is left of the first line calls a function that shows it; the three others are run whole.
+TEST_P(TerminalConShell, UnaPegadaEnLaPausaDejaALaShellTodoMenosSuPrimerByte)
+{
+    const std::string orden = std::string("cho() { echo \"[cho $*]\"; }; ") + kOrden;
+    pty.Teclear(orden + "\r");
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausa());
+    programa = pty.PrimerPlano();
+    ASSERT_TRUE(pty.AjustesDeEspera(antes));
+    ASSERT_TRUE(pty.SigueEsperando(programa)) << pty.pantalla;
+    pty.Teclear(kPegado);
+    ASSERT_TRUE(pty.Esperar("linea-cuatro-de-cuatro\r\n$ ")) << pty.pantalla;
+    // Typed with the wait's echo off, the paste itself is not shown.
+    esperado +=
+        orden + "\n" + DialogoConEco() + kAviso +
+        "\n$ [cho linea-uno-de-cuatro]\n$ linea-dos-de-cuatro\n$ linea-tres-de-cuatro\n$ linea-cuatro-de-cuatro\n$ ";
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
 }
 
 // With its output in a file, the program writes there exactly what an uninterrupted run writes: the
@@ -1042,11 +1126,7 @@ TEST_P(TerminalConDash, UnTrabajoParadoConSigstopYSeguidoEnSegundoPlanoDejaLosAj
     pty.Teclear("bg\r");
     ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
     // Stopped again, at its read, once it has run since the continue.
-    const auto hasta = std::chrono::steady_clock::now() + kLimite;
-    while (DormidasDe(programa) <= dormidas || EstadoDe(programa) != 'T') {
-        ASSERT_LT(std::chrono::steady_clock::now(), hasta) << "state " << EstadoDe(programa);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_NO_FATAL_FAILURE(SeDetieneOtraVez(programa, dormidas));
     pty.Teclear("fg\r");
     ASSERT_TRUE(pty.Esperar(kAviso)) << pty.pantalla;
     ASSERT_TRUE(pty.AjustesDeEspera());
@@ -1060,35 +1140,139 @@ TEST_P(TerminalConDash, UnTrabajoParadoConSigstopYSeguidoEnSegundoPlanoDejaLosAj
     EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
 }
 
-// A job stopped at the pause whose terminal then goes away, its window closed, is continued by the
-// system with a hang-up. With SIGHUP ignored, as under 'trap "" HUP', the pause's read then finds
-// nothing: that is a failed read, never a key. (bash ends its jobs itself as it hangs up.)
-class TerminalConShellQueDejaSusTrabajos : public TerminalConShell {};
-
-TEST_P(TerminalConShellQueDejaSusTrabajos, UnTrabajoDetenidoCuyoTerminalCuelgaEsUnaLecturaFallida)
+// Stopped by SIGSTOP under a shell that puts no settings of its own back, so that the wait's stay in
+// force, and the settings changed at the shell: on 'fg' those changes are taken, and left at the end.
+// What the wait itself sets cannot be told there from its own, and comes back as it was found: 'stty
+// -ixon' with the wait's flow control off changes nothing.
+TEST_P(TerminalConDash, LosAjustesCambiadosTrasUnSigstopSonLosQueQuedan)
 {
-    const std::string errores = salida + ".errores";
-    const std::string estado = salida + ".estado";
-    pty.Teclear(
-        "sh -c 'trap \"\" HUP; \"$PROGRAMA\" >\"$SALIDA\" 2>\"$SALIDA.errores\"; echo $? >\"$SALIDA.estado\"'\r");
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
+    ASSERT_NO_FATAL_FAILURE(DetenerConSigstop());
+    pty.Teclear("stty intr ^G -ixon\r");
+    ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+    finales.c_cc[VINTR] = '\a';
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), AjustesDeEsperaDesde(finales)));
+    pty.Teclear("fg\r");
+    ASSERT_TRUE(pty.Esperar(kAviso)) << pty.pantalla;
+    ASSERT_TRUE(pty.AjustesDeEspera(finales));
+    EXPECT_TRUE(pty.SigueEsperando(programa)) << pty.pantalla;
+    pty.Teclear("x");
+    ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), finales));
+    // With echo off at its prompt, the shell shows what it writes and not what was typed.
+    esperado +=
+        std::string("[1] + Stopped (signal)           ") + trabajo + "\n$ $ " + trabajo + "\n" + kAviso + "\n$ ";
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+}
+
+// A job stopped at the pause whose parent goes away is orphaned: the system continues it in the
+// background, where its read can stop nothing and fails. With SIGHUP ignored (the system sends that
+// too) that failed read ends the run as anywhere else. The program's parent, a shell that tells its
+// status, runs under another that the test kills. The program is stopped first, in front, where it
+// puts its settings back; then the shell above it, so that the shell has taken the terminal back
+// before the program is continued.
+TEST_P(TerminalConDash, UnTrabajoQueQuedaHuerfanoEnSegundoPlanoEsUnaLecturaFallida)
+{
+    pty.Teclear("DENTRO='\"$PROGRAMA\" 2>\"$SALIDA.errores\"; echo $? >\"$SALIDA.estado\"' "
+                "sh -c 'trap \"\" HUP; sh -c \"$DENTRO\"; :'\r");
     pty.Teclear("Luis\rAna\rPedro\rAna\r");
     ASSERT_TRUE(pty.AjustesDeEspera(antes));
     programa = pty.PrimerPlano();
-    pty.Teclear("\x1a");
-    ASSERT_TRUE(LlegaAlEstado(programa, 'T'));
-    ASSERT_TRUE(pty.Esperar("Stopped")) << pty.pantalla;
+    const pid_t padre = HijoDe(programa);
+    const pid_t alumnos = HijoDe(padre);
+    ASSERT_TRUE(pty.EsperaEntrada(alumnos));
+    ASSERT_EQ(kill(alumnos, SIGTSTP), 0);
+    ASSERT_TRUE(LlegaAlEstado(alumnos, 'T'));
+    ASSERT_EQ(kill(programa, SIGSTOP), 0);
     ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+
+    ASSERT_EQ(kill(programa, SIGKILL), 0);
+    EXPECT_TRUE(LlegaAlEstado(padre, 0)) << "state " << EstadoDe(alumnos);
+    EXPECT_EQ(Contenido(salida + ".estado"), "1\n");
+    EXPECT_EQ(Contenido(salida + ".errores"), "alumnos: no se pudo leer la entrada estandar: Input/output error\n");
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+}
+
+// Where a job at the pause is when its terminal goes away, its window closed, and where its output goes.
+enum class Parada { Ninguna, CtrlZ, SegundoPlano, Sigstop };
+
+struct CasoColgarConShell {
+    const char* descripcion;
+    Parada parada;
+    bool aFichero;  // the output in a file; else on the terminal
+};
+
+class TerminalConShellQueCuelga : public Terminal, public ::testing::WithParamInterface<CasoColgarConShell> {
+protected:
+    // The job is not the test's child; one that a failed case leaves behind must not outlive it.
+    void TearDown() override
+    {
+        if (trabajo > 0) {
+            kill(-trabajo, SIGKILL);
+        }
+        for (const char* fin : kDeLaSalida) {
+            static_cast<void>(std::remove((salida + fin).c_str()));
+        }
+    }
+
+    const std::string salida = RutaDeLaSalida();
+    pid_t trabajo = -1;
+};
+
+// The system continues a stopped job whose terminal hangs up. With SIGHUP ignored, as under 'trap ""
+// HUP', the pause's read then fails wherever the job is: that is a failed read like any other, never a
+// key, nor a write that fails first. Run under dash, which leaves its jobs as it hangs up (bash ends
+// them itself); a shell of the job's own tells its status.
+TEST_P(TerminalConShellQueCuelga, UnTerminalQueCuelgaEnLaPausaEsUnaLecturaFallida)
+{
+    const CasoColgarConShell& caso = GetParam();
+    pty.Arrancar(EnSuEntorno(Dash(), salida));
+    ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+    const termios antes = pty.Ajustes();
+    pty.Teclear(std::string("sh -c 'trap \"\" HUP; \"$PROGRAMA\"") + (caso.aFichero ? " >\"$SALIDA\"" : "") +
+                " 2>\"$SALIDA.errores\"; echo $? >\"$SALIDA.estado\"'\r");
+    pty.Teclear("Luis\rAna\rPedro\rAna\r");
+    ASSERT_TRUE(pty.AjustesDeEspera(antes));
+    trabajo = pty.PrimerPlano();
+    const pid_t alumnos = HijoDe(trabajo);
+    ASSERT_TRUE(pty.EsperaEntrada(alumnos));
+    if (caso.parada != Parada::Ninguna) {
+        if (caso.parada == Parada::Sigstop) {
+            ASSERT_EQ(kill(-trabajo, SIGSTOP), 0);
+        } else {
+            pty.Teclear("\x1a");
+        }
+        ASSERT_TRUE(LlegaAlEstado(alumnos, 'T'));
+        ASSERT_TRUE(pty.Esperar("Stopped")) << pty.pantalla;
+        ASSERT_TRUE(pty.Esperar("$ ")) << pty.pantalla;
+    }
+    if (caso.parada == Parada::SegundoPlano) {
+        const long long dormidas = DormidasDe(alumnos);
+        pty.Teclear("bg\r");
+        ASSERT_NO_FATAL_FAILURE(SeDetieneOtraVez(alumnos, dormidas));
+    }
 
     pty.Colgar();
     static_cast<void>(pty.Fin());
-    // The shell that ran the program writes its status once it has ended.
-    EXPECT_TRUE(LlegaAlEstado(programa, 0)) << "state " << EstadoDe(programa);
-    EXPECT_EQ(Contenido(estado), "1\n");
-    EXPECT_EQ(Contenido(salida), Dialogo(false) + kAviso);
-    EXPECT_EQ(Contenido(errores), "alumnos: no se pudo leer la entrada estandar: Input/output error\n");
-    static_cast<void>(std::remove(errores.c_str()));
-    static_cast<void>(std::remove(estado.c_str()));
+    EXPECT_TRUE(LlegaAlEstado(trabajo, 0)) << "state " << EstadoDe(alumnos);
+    EXPECT_EQ(Contenido(salida + ".estado"), "1\n");
+    EXPECT_EQ(Contenido(salida + ".errores"), "alumnos: no se pudo leer la entrada estandar: Input/output error\n");
+    if (caso.aFichero) {
+        EXPECT_EQ(Contenido(salida), Dialogo(false) + kAviso);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, TerminalConShellQueCuelga,
+    ::testing::Values(CasoColgarConShell{"Esperando", Parada::Ninguna, false},
+                      CasoColgarConShell{"EsperandoConLaSalidaEnUnFichero", Parada::Ninguna, true},
+                      CasoColgarConShell{"DetenidoConCtrlZ", Parada::CtrlZ, false},
+                      CasoColgarConShell{"DetenidoConCtrlZConLaSalidaEnUnFichero", Parada::CtrlZ, true},
+                      CasoColgarConShell{"SeguidoEnSegundoPlano", Parada::SegundoPlano, false},
+                      CasoColgarConShell{"SeguidoEnSegundoPlanoConLaSalidaEnUnFichero", Parada::SegundoPlano, true},
+                      CasoColgarConShell{"ParadoConSigstop", Parada::Sigstop, false},
+                      CasoColgarConShell{"ParadoConSigstopConLaSalidaEnUnFichero", Parada::Sigstop, true}),
+    NombreDelCaso<CasoColgarConShell>);
 
 const auto kNombreDelShell = [](const ::testing::TestParamInfo<CasoShell>& parametro) {
     return std::string(parametro.param.nombre);
@@ -1097,7 +1281,6 @@ INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShell,
                          ::testing::Values(Bash(), Dash(), BashConSigcontBloqueado(), BashConSigcontIgnorado()),
                          kNombreDelShell);
 INSTANTIATE_TEST_SUITE_P(Shells, TerminalConDash, ::testing::Values(Dash()), kNombreDelShell);
-INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueDejaSusTrabajos, ::testing::Values(Dash()), kNombreDelShell);
 INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueRestaura,
                          ::testing::Values(Bash(), BashConSigcontBloqueado(), BashConSigcontIgnorado()),
                          kNombreDelShell);
