@@ -36,24 +36,25 @@ const int kSenalesDeFin[] = {
 // one that continues it.
 const int kSenalesDeTrabajo[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
 
-// All that the handlers write: for each signal, when it last came (a count of arrivals; 0, not since
-// the wait last acted on it).
-volatile std::sig_atomic_t llegadas[NSIG];
-volatile std::sig_atomic_t ultimaLlegada = 0;
+// The pause's state, all of it. The handlers write only the arrivals: for each signal, when it last
+// came (a count of arrivals; 0, not since the wait last acted on it).
+struct Estado {
+    volatile std::sig_atomic_t llegadas[NSIG];
+    volatile std::sig_atomic_t ultimaLlegada;
+    struct sigaction accionesPrevias[NSIG];
+    sigset_t mascaraPrevia;    // the signal mask the pause found
+    sigset_t mascaraDeEspera;  // that mask with every handled signal let in, SIGCONT included
+    struct termios ajustesOriginales;
+    bool ajustesPuestos;    // the wait's settings are in force
+    bool salidaEnTerminal;  // the output goes where the shell writes its job lines
+    int avisoFallido;       // the errno of a prompt shown again that could not be written
+} estado;
 
 void Anotar(int senal)
 {
-    ultimaLlegada = ultimaLlegada + 1;
-    llegadas[senal] = ultimaLlegada;
+    estado.ultimaLlegada = estado.ultimaLlegada + 1;
+    estado.llegadas[senal] = estado.ultimaLlegada;
 }
-
-struct sigaction accionesPrevias[NSIG];
-sigset_t mascaraPrevia;    // the signal mask the pause found
-sigset_t mascaraDeEspera;  // that mask with every handled signal let in, SIGCONT included
-struct termios ajustesOriginales;
-bool ajustesPuestos = false;    // the wait's settings are in force
-bool salidaEnTerminal = false;  // the output goes where the shell writes its job lines
-int avisoFallido = 0;           // the errno of a prompt shown again that could not be written
 
 // Calls 'funcion' with each signal the pause handles (or leaves ignored, as the caller set it).
 template <typename Funcion> void ParaCadaSenal(Funcion funcion)
@@ -77,13 +78,12 @@ void Instalar(int senal, void (*manejador)(int))
     sigaction(senal, &accion, nullptr);
 }
 
-// Whether the pause takes 'senal': a signal the caller chose to ignore or held back stays so, as at
-// every other point of the run; a job is continued whatever the caller did with SIGCONT, so that one is
-// always taken.
+// Whether the pause takes 'senal': one the caller ignored or held back stays so, as at every other
+// point of the run; but a job is continued whatever the caller did with SIGCONT.
 bool Tomada(int senal)
 {
     return senal == SIGCONT ||
-           (accionesPrevias[senal].sa_handler != SIG_IGN && sigismember(&mascaraPrevia, senal) == 0);
+           (estado.accionesPrevias[senal].sa_handler != SIG_IGN && sigismember(&estado.mascaraPrevia, senal) == 0);
 }
 
 // Every signal is held back first, so that none comes between two steps of the code that acts.
@@ -91,23 +91,35 @@ void InstalarManejadores()
 {
     sigset_t todas;
     sigfillset(&todas);
-    sigprocmask(SIG_BLOCK, &todas, &mascaraPrevia);
-    mascaraDeEspera = mascaraPrevia;
+    sigprocmask(SIG_BLOCK, &todas, &estado.mascaraPrevia);
+    estado.mascaraDeEspera = estado.mascaraPrevia;
     ParaCadaSenal([](int senal) {
-        sigaction(senal, nullptr, &accionesPrevias[senal]);
+        sigaction(senal, nullptr, &estado.accionesPrevias[senal]);
         if (Tomada(senal)) {
-            sigdelset(&mascaraDeEspera, senal);
+            sigdelset(&estado.mascaraDeEspera, senal);
             Instalar(senal, Anotar);
         }
     });
 }
 
 // Whether the terminal is ours to set: we are its foreground, or it is not our controlling terminal
-// and no job control applies. Setting it from the background would override the shell.
+// and no job control applies. Setting it from the background would override the shell; one that has
+// hung up is nobody's, and only the read that fails is left to tell of it.
 bool TerminalNuestro()
 {
     const pid_t primerPlano = tcgetpgrp(STDIN_FILENO);
-    return primerPlano < 0 || primerPlano == getpgrp();
+    return primerPlano == getpgrp() || (primerPlano < 0 && errno == ENOTTY);
+}
+
+// Puts in 'ajustes' what the wait sets, as 'de' has it: line editing, echo, flow control (with it on,
+// Ctrl+S would stop the output and the line end after the key would wait), VMIN and VTIME.
+void PonerLoDeLaEspera(struct termios& ajustes, const struct termios& de)
+{
+    const auto lineaYEco = static_cast<tcflag_t>(ICANON | ECHO);
+    ajustes.c_lflag = (ajustes.c_lflag & ~lineaYEco) | (de.c_lflag & lineaYEco);
+    ajustes.c_iflag = (ajustes.c_iflag & ~static_cast<tcflag_t>(IXON)) | (de.c_iflag & IXON);
+    ajustes.c_cc[VMIN] = de.c_cc[VMIN];
+    ajustes.c_cc[VTIME] = de.c_cc[VTIME];
 }
 
 // Takes the wait's settings; false if they are not in force.
@@ -118,37 +130,27 @@ bool TomarEspera()
         return false;
     }
     // The settings in force are the ones to put back at the end, as the person may have changed them
-    // at the shell while the job was stopped; unless they are the wait's own, as a stop that no handler
-    // sees (SIGSTOP) leaves them under a shell that does not put its own settings back.
-    if (!ajustesPuestos || (ahora.c_lflag & static_cast<tcflag_t>(ICANON | ECHO)) != 0) {
-        ajustesOriginales = ahora;
+    // at the shell while the job was stopped; but a stop no handler sees (SIGSTOP) leaves the wait's in
+    // force under a shell that puts none of its own back, and what the wait sets then is as found.
+    if (estado.ajustesPuestos && (ahora.c_lflag & static_cast<tcflag_t>(ICANON | ECHO)) == 0) {
+        PonerLoDeLaEspera(ahora, estado.ajustesOriginales);
     }
-    struct termios espera = ajustesOriginales;
-    espera.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    // With flow control on, Ctrl+S would stop the output and the line end after the key would wait.
-    espera.c_iflag &= ~static_cast<tcflag_t>(IXON);
-    espera.c_cc[VMIN] = 1;
-    espera.c_cc[VTIME] = 0;
-    ajustesPuestos = tcsetattr(STDIN_FILENO, TCSANOW, &espera) == 0 || ajustesPuestos;
-    return ajustesPuestos;
+    estado.ajustesOriginales = ahora;
+    struct termios deLaEspera {};
+    deLaEspera.c_cc[VMIN] = 1;
+    PonerLoDeLaEspera(ahora, deLaEspera);
+    estado.ajustesPuestos = tcsetattr(STDIN_FILENO, TCSANOW, &ahora) == 0 || estado.ajustesPuestos;
+    return estado.ajustesPuestos;
 }
 
 // Puts back the settings found. From the background they are not ours to set, and the wait's stay in
 // force: only a restore that happened makes them no longer the wait's.
 void RestaurarTerminal()
 {
-    if (ajustesPuestos && TerminalNuestro() && tcsetattr(STDIN_FILENO, TCSANOW, &ajustesOriginales) == 0) {
-        ajustesPuestos = false;
+    if (estado.ajustesPuestos && TerminalNuestro() &&
+        tcsetattr(STDIN_FILENO, TCSANOW, &estado.ajustesOriginales) == 0) {
+        estado.ajustesPuestos = false;
     }
-}
-
-// Holds back or lets in ('como', SIG_BLOCK or SIG_UNBLOCK) the one signal 'senal'.
-void CambiarMascara(int como, int senal)
-{
-    sigset_t sola;
-    sigemptyset(&sola);
-    sigaddset(&sola, senal);
-    sigprocmask(como, &sola, nullptr);
 }
 
 // Takes a stop as the system would have: the terminal put back first, for the shell to find it as it
@@ -158,8 +160,11 @@ void Detener(int senal)
     RestaurarTerminal();
     Instalar(senal, SIG_DFL);
     static_cast<void>(raise(senal));
-    CambiarMascara(SIG_UNBLOCK, senal);
-    CambiarMascara(SIG_BLOCK, senal);
+    sigset_t sola;
+    sigemptyset(&sola);
+    sigaddset(&sola, senal);
+    sigprocmask(SIG_UNBLOCK, &sola, nullptr);
+    sigprocmask(SIG_BLOCK, &sola, nullptr);
     Instalar(senal, Anotar);
 }
 
@@ -169,10 +174,10 @@ void Detener(int senal)
 template <typename Llamada> ssize_t Interrumpible(Llamada llamada)
 {
     sigset_t retenidas;
-    sigprocmask(SIG_SETMASK, &mascaraDeEspera, &retenidas);
+    sigprocmask(SIG_SETMASK, &estado.mascaraDeEspera, &retenidas);
     ssize_t resultado = -1;
     int causa = EINTR;
-    if (ultimaLlegada == 0) {
+    if (estado.ultimaLlegada == 0) {
         errno = 0;
         resultado = llamada();
         causa = errno;
@@ -183,18 +188,16 @@ template <typename Llamada> ssize_t Interrumpible(Llamada llamada)
 }
 
 // Waits, from the background, until the terminal is ours, as a read does: the system checks the
-// foreground and stops the job by SIGTTIN in one step, so a 'fg' meanwhile is never missed, and after
-// the continue the read looks again. Returns 0, or the errno of the read where that stop stops nothing
-// (an orphaned job, or SIGTTIN ignored or held back by the caller). A signal that cuts it short, as
-// bash's kill of a stopped job, is for the wait to act on.
+// foreground and stops the job by SIGTTIN in one step, so a 'fg' meanwhile is never missed. Returns 0,
+// or the errno of the read where that stop stops nothing (an orphaned job, or SIGTTIN ignored or held
+// back by the caller). A signal that cuts it short, as bash's kill of a stopped job, is for the wait.
 int EsperarElTerminal()
 {
     const bool tomada = Tomada(SIGTTIN);
     if (tomada) {
         Instalar(SIGTTIN, SIG_DFL);
     }
-    char nada = 0;
-    const int causa = Interrumpible([&nada] { return read(STDIN_FILENO, &nada, 0); }) < 0 ? errno : 0;
+    const int causa = Interrumpible([] { return read(STDIN_FILENO, nullptr, 0); }) < 0 ? errno : 0;
     if (tomada) {
         Instalar(SIGTTIN, Anotar);
     }
@@ -207,17 +210,16 @@ int EsperarElTerminal()
 // wait is over; a short one sets no errno, and is still a write that did not happen.
 void AvisarOtraVez()
 {
-    if (!salidaEnTerminal) {
+    if (!estado.salidaEnTerminal) {
         return;
     }
     const ssize_t escritos = Interrumpible([] { return write(STDOUT_FILENO, kAviso, sizeof kAviso - 1); });
     if (escritos != static_cast<ssize_t>(sizeof kAviso - 1) && !(escritos < 0 && errno == EINTR)) {
-        avisoFallido = errno != 0 ? errno : EIO;
+        estado.avisoFallido = errno != 0 ? errno : EIO;
     }
 }
 
-// How the wait ended: by a key, by a failed read for the reason 'causa', or by the signal 'senal' that
-// is to end the process.
+// How the wait ended: by a key, a failed read for the reason 'causa', or the signal 'senal' to end by.
 struct Final {
     int causa = 0;
     int senal = 0;
@@ -227,38 +229,36 @@ struct Final {
 Final Esperar()
 {
     for (;;) {
-        if (!TerminalNuestro()) {
-            const int causa = EsperarElTerminal();
-            if (causa != 0) {
-                return {causa};
-            }
+        const int causa = TerminalNuestro() ? 0 : EsperarElTerminal();
+        if (causa != 0) {
+            return {causa};
         }
-        struct pollfd entrada {};
-        entrada.fd = STDIN_FILENO;
-        entrada.events = POLLIN;
+        struct pollfd entrada = {STDIN_FILENO, POLLIN, 0};
         // A signal already taken, as while the prompt was written, is acted on without waiting.
-        const struct timespec enSeguida {
-        };
-        const int listos = ppoll(&entrada, 1, ultimaLlegada != 0 ? &enSeguida : nullptr, &mascaraDeEspera);
+        const struct timespec enSeguida = {0, 0};
+        const int listos =
+            ppoll(&entrada, 1, estado.ultimaLlegada != 0 ? &enSeguida : nullptr, &estado.mascaraDeEspera);
         const int causaDeLaEspera = errno;
 
-        // What came. An ending signal first: bash's kill sends a stopped job SIGTERM and SIGCONT
-        // together. Of stops and continues, the last to come decides, as for the system.
-        int fin = 0;
+        // What came. Of stops and continues, the last to come decides, as for the system; any other
+        // signal ends the wait first: bash's kill sends a stopped job SIGTERM and SIGCONT together.
         int ultima = 0;
         std::sig_atomic_t cuandoUltima = 0;
-        for (int senal = 1; senal < NSIG; ++senal) {
-            const std::sig_atomic_t cuando = llegadas[senal];
-            llegadas[senal] = 0;
-            const bool deTrabajo = senal == SIGTSTP || senal == SIGTTIN || senal == SIGTTOU || senal == SIGCONT;
-            if (cuando != 0 && !deTrabajo && fin == 0) {
-                fin = senal;
-            } else if (cuando > cuandoUltima && deTrabajo) {
+        for (const int senal : kSenalesDeTrabajo) {
+            if (estado.llegadas[senal] > cuandoUltima) {
                 ultima = senal;
-                cuandoUltima = cuando;
+                cuandoUltima = estado.llegadas[senal];
             }
+            estado.llegadas[senal] = 0;
         }
-        ultimaLlegada = 0;
+        int fin = 0;
+        for (int senal = 1; senal < NSIG; ++senal) {
+            if (estado.llegadas[senal] != 0 && fin == 0) {
+                fin = senal;
+            }
+            estado.llegadas[senal] = 0;
+        }
+        estado.ultimaLlegada = 0;
         if (fin != 0) {
             return {0, fin};
         }
@@ -294,23 +294,23 @@ void Pausar()
 
     // Without a person at the keyboard there is no key to wait for, and input is not ours to consume.
     if (isatty(STDIN_FILENO) != 0) {
-        salidaEnTerminal = isatty(STDOUT_FILENO) != 0;
+        estado.salidaEnTerminal = isatty(STDOUT_FILENO) != 0;
         InstalarManejadores();
         // From the background the settings are left alone: the job takes them once continued in front.
         const Final final = !TerminalNuestro() || TomarEspera() ? Esperar() : Final{};
-        // Signals still held back take their own course once the terminal and their actions are back.
+        // Signals still held back take their own course once the terminal and their actions are back;
+        // the one that ended the wait was not held back by the caller, and is not now.
         RestaurarTerminal();
-        ParaCadaSenal([](int senal) { sigaction(senal, &accionesPrevias[senal], nullptr); });
-        sigprocmask(SIG_SETMASK, &mascaraPrevia, nullptr);
+        ParaCadaSenal([](int senal) { sigaction(senal, &estado.accionesPrevias[senal], nullptr); });
+        sigprocmask(SIG_SETMASK, &estado.mascaraPrevia, nullptr);
         if (final.senal != 0) {
-            CambiarMascara(SIG_UNBLOCK, final.senal);
             static_cast<void>(raise(final.senal));
         }
         // A failed write or read is reported as anywhere else: the exception that marking the stream
         // bad throws ends the run there.
-        if (avisoFallido != 0 || final.causa != 0) {
-            errno = avisoFallido != 0 ? avisoFallido : final.causa;
-            (avisoFallido != 0 ? static_cast<std::ios&>(std::cout) : std::cin).setstate(std::ios::badbit);
+        if (estado.avisoFallido != 0 || final.causa != 0) {
+            errno = estado.avisoFallido != 0 ? estado.avisoFallido : final.causa;
+            (estado.avisoFallido != 0 ? static_cast<std::ios&>(std::cout) : std::cin).setstate(std::ios::badbit);
         }
     }
 

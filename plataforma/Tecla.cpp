@@ -1,8 +1,7 @@
-// Reads the bytes of one key press, the ones that arrive a moment after the first included.
+// Reads the bytes of one key press, one at a time: those that follow it stay for whoever reads next.
 #include "Tecla.h"
 
 #include <cerrno>
-#include <cstddef>
 
 #include <poll.h>
 #include <unistd.h>
@@ -12,15 +11,14 @@ namespace {
 // How long each further byte of one press may take: a key's bytes come together, or a slow link's
 // moment apart, and no person types the next key that fast.
 const int kMilisegundosDelResto = 100;
-// An escape sequence is read in at most this many further reads: an endless stream is not one key.
-const int kLecturasDelResto = 16;
+// The most bytes a CSI sequence has after its ESC [: an endless stream is not one key.
+const int kLargoDeUnaSecuencia = 32;
 
-// One read of at most 'tamano' bytes into 'bytes', their number in 'leidos' when some came.
-Lectura Leer(unsigned char* bytes, std::size_t tamano, std::size_t& leidos)
+// Reads one byte into 'byte'.
+Lectura Leer(unsigned char& byte)
 {
-    const ssize_t n = read(STDIN_FILENO, bytes, tamano);
+    const ssize_t n = read(STDIN_FILENO, &byte, 1);
     if (n > 0) {
-        leidos = static_cast<std::size_t>(n);
         return Lectura::Tecla;
     }
     if (n == 0) {
@@ -29,66 +27,69 @@ Lectura Leer(unsigned char* bytes, std::size_t tamano, std::size_t& leidos)
     return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Lectura::Nada : Lectura::Fallo;
 }
 
-// Whether more of the same press arrives within the moment.
-bool HayMas()
+// Reads the next byte of the same press into 'byte' if one comes within the moment; Nada if none does.
+Lectura Siguiente(unsigned char& byte)
 {
     pollfd resto{STDIN_FILENO, POLLIN, 0};
     int listos = 0;
     do {
         listos = poll(&resto, 1, kMilisegundosDelResto);
     } while (listos < 0 && errno == EINTR);
-    return listos > 0 && (resto.revents & POLLIN) != 0;
+    return listos > 0 ? Leer(byte) : Lectura::Nada;
 }
 
-// How many bytes are still to come of a UTF-8 letter begun at the end of what was read.
-std::size_t FaltanDeLaLetra(const unsigned char* bytes, std::size_t leidos)
+// Reads the rest of the UTF-8 letter that 'primero' begins. A byte that does not continue it ends the
+// press all the same: it has been read, and a terminal takes nothing back.
+Lectura LeerLetra(unsigned char primero)
 {
-    std::size_t inicio = leidos;
-    while (inicio > 0 && leidos - inicio < 3 && (bytes[inicio - 1] & 0xC0U) == 0x80U) {
-        --inicio;
-    }
-    if (inicio == 0) {
-        return 0;
-    }
-    const unsigned char primero = bytes[inicio - 1];
-    std::size_t largo = 1;
+    int faltan = 0;
     if (primero >= 0xC2 && primero <= 0xDF) {
-        largo = 2;
+        faltan = 1;
     } else if (primero >= 0xE0 && primero <= 0xEF) {
-        largo = 3;
+        faltan = 2;
     } else if (primero >= 0xF0 && primero <= 0xF4) {
-        largo = 4;
+        faltan = 3;
     }
-    const std::size_t tiene = leidos - inicio + 1;
-    return largo > tiene ? largo - tiene : 0;
+    Lectura lectura = Lectura::Tecla;
+    for (unsigned char byte = 0x80; faltan > 0 && lectura == Lectura::Tecla && (byte & 0xC0U) == 0x80U; --faltan) {
+        lectura = Siguiente(byte);
+    }
+    return lectura;
+}
+
+// Reads the rest of what an Escape begins, as terminals send keys: ESC [ and a CSI sequence (parameter
+// and intermediate bytes, 0x20 to 0x3F, up to one final byte), ESC O and one byte (SS3), or ESC and
+// one key, as Alt sends it with the key; alone, it is the Escape key.
+Lectura LeerSecuencia()
+{
+    unsigned char byte = 0;
+    Lectura lectura = Siguiente(byte);
+    if (lectura != Lectura::Tecla) {
+        return lectura;
+    }
+    if (byte == 'O') {
+        return Siguiente(byte);
+    }
+    if (byte != '[') {
+        return LeerLetra(byte);
+    }
+    int leidos = 1;
+    do {
+        lectura = Siguiente(byte);
+    } while (lectura == Lectura::Tecla && byte >= 0x20 && byte <= 0x3F && ++leidos < kLargoDeUnaSecuencia);
+    return lectura;
 }
 
 }  // namespace
 
 Lectura LeerTecla()
 {
-    unsigned char bytes[64];
-    std::size_t leidos = 0;
-    const Lectura primera = Leer(bytes, sizeof bytes, leidos);
+    unsigned char primero = 0;
+    const Lectura primera = Leer(primero);
     if (primera != Lectura::Tecla) {
         return primera;
     }
-    // The rest of the press; a read that finds nothing after all ends it as the moment does.
-    Lectura mas = Lectura::Tecla;
-    if (bytes[0] == 0x1B) {
-        for (int vez = 0; vez < kLecturasDelResto && mas == Lectura::Tecla && HayMas(); ++vez) {
-            mas = Leer(bytes, sizeof bytes, leidos);
-        }
-    } else {
-        // Only the letter's own bytes: one more would be the next key.
-        for (std::size_t faltan = FaltanDeLaLetra(bytes, leidos); faltan > 0 && mas == Lectura::Tecla && HayMas();) {
-            mas = Leer(bytes, faltan, leidos);
-            for (std::size_t i = 0; mas == Lectura::Tecla && i < leidos; ++i, --faltan) {
-                if ((bytes[i] & 0xC0U) != 0x80U) {
-                    return Lectura::Tecla;
-                }
-            }
-        }
-    }
-    return mas == Lectura::Nada ? Lectura::Tecla : mas;
+    // A moment with nothing more, or a read that finds nothing after all, ends the press.
+    const Lectura resto = primero == 0x1B ? LeerSecuencia() : LeerLetra(primero);
+    return resto == Lectura::Nada ? Lectura::Tecla : resto;
 }

@@ -93,6 +93,19 @@ inline Proceso ProcesoDe(pid_t pid)
     return ProcesoEn("/proc/" + std::to_string(pid));
 }
 
+// How 'pid' stands, in a line for a report.
+inline std::string Describir(pid_t pid)
+{
+    const Proceso proceso = ProcesoDe(pid);
+    if (proceso.estado == 0) {
+        return "process " + std::to_string(pid) + " is gone\n";
+    }
+    return "process " + std::to_string(pid) + ": state " + proceso.estado + ", in call " +
+           std::to_string(proceso.llamada) + " (first argument " + std::to_string(proceso.argumento) + "), " +
+           std::to_string(proceso.dormidas) + " sleeps, " + std::to_string(proceso.lecturas) + " reads, " +
+           std::to_string(proceso.escrituras) + " writes, " + std::to_string(proceso.cpu) + " clock ticks\n";
+}
+
 // Conditions to wait for on a process.
 inline bool Dormido(pid_t pid)
 {
@@ -109,6 +122,22 @@ inline bool Acabado(pid_t pid)
 {
     const char estado = ProcesoDe(pid).estado;
     return estado == 0 || estado == 'Z';
+}
+
+// Stopped, having gone to sleep again since it had slept 'dormidas' times: stopped anew once it has run.
+inline bool DetenidoOtraVez(pid_t pid, long long dormidas)
+{
+    const Proceso proceso = ProcesoDe(pid);
+    return proceso.estado == 'T' && proceso.dormidas > dormidas;
+}
+
+// The first child of 'pid', as the system lists its children; 0 if it has none.
+inline pid_t HijoDe(pid_t pid)
+{
+    std::ifstream hijos("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    pid_t hijo = 0;
+    hijos >> hijo;
+    return hijo;
 }
 
 // Asleep in a write, as on an output that does not move or a full pipe.

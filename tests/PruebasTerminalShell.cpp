@@ -1,11 +1,14 @@
 // The program run by an interactive shell with job control, stopped with Ctrl+Z or SIGSTOP, continued
 // in front or in the background, killed, or left by its terminal: the pause waits as before, or ends
 // as the signal or the failed read ends it.
+#include <csignal>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "Shell.h"
+
+#include <termios.h>
 
 namespace {
 
@@ -82,42 +85,139 @@ TEST_P(TerminalConDash, UnTrabajoSeguidoEnSegundoPlanoYTraidoEnSeguidaSigueEsper
     ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
 }
 
-// A job stopped at the pause whose terminal then goes away, its window closed, is continued by the
-// system with a hang-up. With SIGHUP ignored, as under 'trap "" HUP', the pause's read then finds
-// nothing: that is a failed read, never a key. (bash ends its jobs itself as it hangs up.)
-class TerminalConShellQueDejaSusTrabajos : public TerminalConShell {
-protected:
-    // What the shell that runs the program writes beside SALIDA: its standard error and its status.
-    const FicheroTemporal errores{"salida.errores"};
-    const FicheroTemporal estado{"salida.estado"};
-};
-
-TEST_P(TerminalConShellQueDejaSusTrabajos, UnTrabajoDetenidoCuyoTerminalCuelgaEsUnaLecturaFallida)
+// A paste at the pause: its first byte is the key, and the shell gets the rest as it was pasted. What
+// is left of the first line calls a function that shows it; the three others are run whole.
+TEST_P(TerminalConShell, UnaPegadaEnLaPausaDejaALaShellTodoMenosSuPrimerByte)
 {
-    pty.Teclear(
-        "sh -c 'trap \"\" HUP; \"$PROGRAMA\" >\"$SALIDA\" 2>\"$SALIDA.errores\"; echo $? >\"$SALIDA.estado\"'\r");
+    const std::string orden = std::string("cho() { echo \"[cho $*]\"; }; ") + kOrden;
+    pty.Teclear(orden + "\r");
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausa());
+    programa = pty.PrimerPlano();
+    ASSERT_HASTA(pty.ConAjustesDeEspera(antes));
+    ASSERT_NO_FATAL_FAILURE(pty.SigueEsperando(programa));
+    pty.Teclear(kPegado);
+    ASSERT_HASTA(pty.Muestra("linea-cuatro-de-cuatro\r\n$ "));
+    // Typed with the wait's echo off, the paste itself is not shown.
+    esperado +=
+        orden + "\n" + DialogoConEco() + kAviso +
+        "\n$ [cho linea-uno-de-cuatro]\n$ linea-dos-de-cuatro\n$ linea-tres-de-cuatro\n$ linea-cuatro-de-cuatro\n$ ";
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+}
+
+// A job stopped at the pause whose parent goes away is orphaned: the system continues it in the
+// background, where its read can stop nothing and fails. With SIGHUP ignored (the system sends that
+// too) that failed read ends the run as anywhere else. The program's parent, a shell that tells its
+// status, runs under another that the test kills. The program is stopped first, in front, where it
+// puts its settings back; then the shell above it, so that the shell has taken the terminal back
+// before the program is continued.
+TEST_P(TerminalConDash, UnTrabajoQueQuedaHuerfanoEnSegundoPlanoEsUnaLecturaFallida)
+{
+    pty.Teclear("DENTRO='\"$PROGRAMA\" 2>\"$SALIDA.errores\"; echo $? >\"$SALIDA.estado\"' "
+                "sh -c 'trap \"\" HUP; sh -c \"$DENTRO\"; :'\r");
     pty.Teclear(kRespuestas);
     ASSERT_HASTA(pty.ConAjustesDeEspera(antes));
     programa = pty.PrimerPlano();
-    pty.Teclear("\x1a");
-    ASSERT_HASTA(Detenido(programa));
-    ASSERT_HASTA(pty.Muestra("Stopped"));
+    const pid_t padre = HijoDe(programa);
+    const pid_t alumnos = HijoDe(padre);
+    ASSERT_HASTA(pty.EsperaEntrada(alumnos));
+    ASSERT_TRUE(Enviar(alumnos, SIGTSTP));
+    ASSERT_HASTA(Detenido(alumnos));
+    ASSERT_TRUE(Enviar(programa, SIGSTOP));
     ASSERT_HASTA(pty.Muestra("$ "));
+
+    ASSERT_TRUE(Enviar(programa, SIGKILL));
+    EXPECT_HASTA(Acabado(padre));
+    EXPECT_EQ(estado.Contenido(), "1\n");
+    EXPECT_EQ(errores.Contenido(), "alumnos: no se pudo leer la entrada estandar: Input/output error\n");
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+}
+
+// Where a job at the pause is when its terminal goes away, its window closed, and where its output goes.
+enum class Parada { Ninguna, CtrlZ, SegundoPlano, Sigstop };
+
+struct CasoColgarConShell {
+    const char* descripcion;
+    Parada parada;
+    bool aFichero;  // the output in a file; else on the terminal
+};
+
+class TerminalConShellQueCuelga : public Terminal,
+                                  public FicherosDelTrabajo,
+                                  public ::testing::WithParamInterface<CasoColgarConShell> {
+protected:
+    // The job is not the test's child; one that a failed case leaves behind must not outlive it, nor
+    // write a file of the test's once the test has removed it.
+    void TearDown() override
+    {
+        if (trabajo > 0) {
+            kill(-trabajo, SIGKILL);
+        }
+        pty.Vaciar();
+    }
+
+    pid_t trabajo = -1;  // the job's process group
+};
+
+// The system continues a stopped job whose terminal hangs up. With SIGHUP ignored, as under 'trap ""
+// HUP', the pause's read then fails wherever the job is: that is a failed read like any other, never a
+// key, nor a write that fails first. Run under dash, which leaves its jobs as it hangs up (bash ends
+// them itself); a shell of the job's own tells its status.
+TEST_P(TerminalConShellQueCuelga, UnTerminalQueCuelgaEnLaPausaEsUnaLecturaFallida)
+{
+    const CasoColgarConShell& caso = GetParam();
+    pty.Arrancar(EnSuEntorno(Dash(), salida));
+    ASSERT_HASTA(pty.Muestra("$ "));
+    const termios antes = pty.Ajustes();
+    pty.Teclear(std::string("sh -c 'trap \"\" HUP; \"$PROGRAMA\"") + (caso.aFichero ? " >\"$SALIDA\"" : "") +
+                " 2>\"$SALIDA.errores\"; echo $? >\"$SALIDA.estado\"'\r");
+    pty.Teclear(kRespuestas);
+    ASSERT_HASTA(pty.ConAjustesDeEspera(antes));
+    trabajo = pty.PrimerPlano();
+    const pid_t alumnos = HijoDe(trabajo);
+    ASSERT_HASTA(pty.EsperaEntrada(alumnos));
+    if (caso.parada != Parada::Ninguna) {
+        if (caso.parada == Parada::Sigstop) {
+            ASSERT_TRUE(Enviar(-trabajo, SIGSTOP));
+        } else {
+            pty.Teclear("\x1a");
+        }
+        ASSERT_HASTA(Detenido(alumnos));
+        ASSERT_HASTA(pty.Muestra("Stopped"));
+        ASSERT_HASTA(pty.Muestra("$ "));
+    }
+    if (caso.parada == Parada::SegundoPlano) {
+        const long long dormidas = ProcesoDe(alumnos).dormidas;
+        pty.Teclear("bg\r");
+        ASSERT_HASTA(DetenidoOtraVez(alumnos, dormidas));
+    }
 
     pty.Colgar();
     static_cast<void>(pty.Fin());
-    // The shell that ran the program writes its status once it has ended.
-    EXPECT_HASTA(Acabado(programa));
+    EXPECT_HASTA(Acabado(trabajo));
     EXPECT_EQ(estado.Contenido(), "1\n");
-    EXPECT_EQ(salida.Contenido(), Dialogo(false) + kAviso);
     EXPECT_EQ(errores.Contenido(), "alumnos: no se pudo leer la entrada estandar: Input/output error\n");
+    if (caso.aFichero) {
+        EXPECT_EQ(salida.Contenido(), Dialogo(false) + kAviso);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, TerminalConShellQueCuelga,
+    ::testing::Values(CasoColgarConShell{"Esperando", Parada::Ninguna, false},
+                      CasoColgarConShell{"EsperandoConLaSalidaEnUnFichero", Parada::Ninguna, true},
+                      CasoColgarConShell{"DetenidoConCtrlZ", Parada::CtrlZ, false},
+                      CasoColgarConShell{"DetenidoConCtrlZConLaSalidaEnUnFichero", Parada::CtrlZ, true},
+                      CasoColgarConShell{"SeguidoEnSegundoPlano", Parada::SegundoPlano, false},
+                      CasoColgarConShell{"SeguidoEnSegundoPlanoConLaSalidaEnUnFichero", Parada::SegundoPlano, true},
+                      CasoColgarConShell{"ParadoConSigstop", Parada::Sigstop, false},
+                      CasoColgarConShell{"ParadoConSigstopConLaSalidaEnUnFichero", Parada::Sigstop, true}),
+    NombreDelCaso<CasoColgarConShell>);
 
 INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShell,
                          ::testing::Values(Bash(), Dash(), BashConSigcontBloqueado(), BashConSigcontIgnorado()),
                          NombreDelShell);
 INSTANTIATE_TEST_SUITE_P(Shells, TerminalConDash, ::testing::Values(Dash()), NombreDelShell);
-INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueDejaSusTrabajos, ::testing::Values(Dash()), NombreDelShell);
 INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueRestaura,
                          ::testing::Values(Bash(), BashConSigcontBloqueado(), BashConSigcontIgnorado()),
                          NombreDelShell);

@@ -121,7 +121,7 @@ TEST_P(TerminalConDash, UnTrabajoParadoConSigstopYSeguidoEnSegundoPlanoDejaLosAj
     pty.Teclear("bg\r");
     ASSERT_HASTA(pty.Muestra("$ "));
     // Stopped again, at its read, once it has run since the continue.
-    ASSERT_HASTA(ProcesoDe(programa).dormidas > dormidas && Detenido(programa));
+    ASSERT_HASTA(DetenidoOtraVez(programa, dormidas));
     // With echo off at its prompt, the shell shows what it writes and not what was typed.
     esperado += std::string("[1] + Stopped (signal)           ") + trabajo + "\n$ " + GetParam().enSegundoPlano +
                 trabajo + "\n";
@@ -135,6 +135,31 @@ TEST_P(TerminalConDash, UnTrabajoParadoConSigstopYSeguidoEnSegundoPlanoDejaLosAj
     ASSERT_HASTA(pty.Muestra("$ "));
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
     esperado += trabajo + "\n" + kAviso + "\n$ ";
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+}
+
+// Stopped by SIGSTOP under a shell that puts no settings of its own back, so that the wait's stay in
+// force, and the settings changed at the shell: on 'fg' those changes are taken, and left at the end.
+// What the wait itself sets cannot be told there from its own, and comes back as it was found: 'stty
+// -ixon' with the wait's flow control off changes nothing.
+TEST_P(TerminalConDash, LosAjustesCambiadosTrasUnSigstopSonLosQueQuedan)
+{
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
+    ASSERT_NO_FATAL_FAILURE(DetenerConSigstop());
+    pty.Teclear("stty intr ^G -ixon\r");
+    ASSERT_HASTA(pty.Muestra("$ "));
+    finales.c_cc[VINTR] = '\a';
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), AjustesDeEsperaDesde(finales)));
+    pty.Teclear("fg\r");
+    ASSERT_HASTA(pty.Muestra(kAviso));
+    ASSERT_HASTA(pty.ConAjustesDeEspera(finales));
+    pty.SigueEsperando(programa);
+    pty.Teclear("x");
+    ASSERT_HASTA(pty.Muestra("$ "));
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), finales));
+    // With echo off at its prompt, the shell shows what it writes and not what was typed.
+    esperado +=
+        std::string("[1] + Stopped (signal)           ") + trabajo + "\n$ $ " + trabajo + "\n" + kAviso + "\n$ ";
     EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
 }
 

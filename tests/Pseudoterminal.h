@@ -234,7 +234,7 @@ public:
         int estado = 0;
         // Read as it goes, so that a terminal full of output never holds it.
         if (!Hasta([&] { return waitpid(hijo, &estado, WNOHANG) == hijo; }, [this] { Leer(10); })) {
-            ADD_FAILURE() << Informe("the program's end");
+            ADD_FAILURE() << Informe("the program's end") << Describir(hijo);
             return -1;
         }
         terminado = true;
@@ -283,7 +283,7 @@ public:
     void SigueEsperando(pid_t lector = 0, long long dormidas = -1)
     {
         const pid_t vigilado = lector > 0 ? lector : hijo;
-        ASSERT_HASTA(EsperaEntrada(lector, dormidas) || Acabado(vigilado));
+        ASSERT_HASTA(EsperaEntrada(lector, dormidas) || Acabado(vigilado)) << Describir(vigilado);
         const std::size_t visto = pantalla.size();
         LeerLoQueHay();
         EXPECT_FALSE(Acabado(vigilado) || Acabado(hijo)) << Informe("a wait for input");

@@ -79,27 +79,42 @@ inline CasoShell BashConSigcontIgnorado()
     return caso;
 }
 
+// The files a job run at the shell writes: SALIDA names the first, and its shell may write the others
+// beside it. They go with the test's fixture, after every process on its terminal has been ended.
+struct FicherosDelTrabajo {
+    const FicheroTemporal salida{"salida"};
+    const FicheroTemporal errores{"salida.errores"};  // what the job's standard error takes
+    const FicheroTemporal estado{"salida.estado"};    // the status its shell tells
+};
+
+// The command that starts 'shell' with no environment but that: the paths, SALIDA naming 'salida'.
+inline std::vector<std::string> EnSuEntorno(const CasoShell& shell, const FicheroTemporal& salida)
+{
+    const char* const ruta = std::getenv("PATH");
+    std::vector<std::string> orden{"env",
+                                   "-i",
+                                   std::string("PATH=") + (ruta != nullptr ? ruta : "/usr/bin:/bin"),
+                                   "PS1=$ ",
+                                   "HISTFILE=",
+                                   std::string("PROGRAMA=") + ALUMNOS_PROGRAMA,
+                                   "SALIDA=" + salida.ruta};
+    orden.insert(orden.end(), shell.orden.begin(), shell.orden.end());
+    return orden;
+}
+
 // The shell on the terminal, the program its job, and the whole screen the two write.
-class TerminalConShell : public Terminal, public ::testing::WithParamInterface<CasoShell> {
+class TerminalConShell : public Terminal, public FicherosDelTrabajo, public ::testing::WithParamInterface<CasoShell> {
 protected:
     void SetUp() override
     {
-        const char* const ruta = std::getenv("PATH");
-        std::vector<std::string> orden{"env",
-                                       "-i",
-                                       std::string("PATH=") + (ruta != nullptr ? ruta : "/usr/bin:/bin"),
-                                       "PS1=$ ",
-                                       "HISTFILE=",
-                                       std::string("PROGRAMA=") + ALUMNOS_PROGRAMA,
-                                       "SALIDA=" + salida.ruta};
-        orden.insert(orden.end(), GetParam().orden.begin(), GetParam().orden.end());
-        pty.Arrancar(orden, [bloquear = GetParam().sigcontBloqueado, ignorar = GetParam().sigcontIgnorado] {
-            sigset_t continuar;
-            sigemptyset(&continuar);
-            sigaddset(&continuar, SIGCONT);
-            sigprocmask(bloquear ? SIG_BLOCK : SIG_UNBLOCK, &continuar, nullptr);
-            static_cast<void>(std::signal(SIGCONT, ignorar ? SIG_IGN : SIG_DFL));
-        });
+        pty.Arrancar(EnSuEntorno(GetParam(), salida),
+                     [bloquear = GetParam().sigcontBloqueado, ignorar = GetParam().sigcontIgnorado] {
+                         sigset_t continuar;
+                         sigemptyset(&continuar);
+                         sigaddset(&continuar, SIGCONT);
+                         sigprocmask(bloquear ? SIG_BLOCK : SIG_UNBLOCK, &continuar, nullptr);
+                         static_cast<void>(std::signal(SIGCONT, ignorar ? SIG_IGN : SIG_DFL));
+                     });
         ASSERT_HASTA(pty.Muestra("$ "));
         antes = pty.Ajustes();
         finales = antes;
@@ -221,9 +236,8 @@ protected:
         EXPECT_TRUE(MismosAjustes(pty.Ajustes(), finales));
     }
 
-    const FicheroTemporal salida{"salida"};  // the file that SALIDA names
-    termios antes{};                         // the settings the shell gave the terminal for the program
-    termios finales{};                       // those it is to have after the program, 'antes' unless changed meanwhile
+    termios antes{};    // the settings the shell gave the terminal for the program
+    termios finales{};  // those it is to have after the program, 'antes' unless changed meanwhile
     pid_t programa = -1;
     std::string esperado;  // the whole screen so far, as the program and the shell write it
     std::string trabajo;   // the job's text in the shell's lines

@@ -16,6 +16,9 @@ inline const char kAviso[] = "Presione una tecla para continuar . . . ";
 // The example's four answers typed at once, and how the terminal echoes them.
 inline const char kRespuestas[] = "Luis\rAna\rPedro\rAna\r";
 inline const char kEcoDeRespuestas[] = "Luis\r\nAna\r\nPedro\r\nAna\r\n";
+// A paste of four lines, as a terminal sends it, each line ended by a carriage return.
+inline const char kPegado[] = "echo linea-uno-de-cuatro\recho linea-dos-de-cuatro\recho linea-tres-de-cuatro\r"
+                              "echo linea-cuatro-de-cuatro\r";
 
 // A parameterised case is named by its description.
 template <typename Caso> std::string NombreDelCaso(const ::testing::TestParamInfo<Caso>& parametro)
