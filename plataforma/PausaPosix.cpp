@@ -122,6 +122,24 @@ void PonerLoDeLaEspera(struct termios& ajustes, const struct termios& de)
     ajustes.c_cc[VTIME] = de.c_cc[VTIME];
 }
 
+// Of what the wait sets, each part of 'ahora' still as the wait sets it cannot be told there from the
+// wait's own, and is taken from 'encontrados'; one the person changed (a 'stty echo' typed blind) stays.
+void DevolverLoEncontrado(struct termios& ahora, const struct termios& deLaEspera, const struct termios& encontrados)
+{
+    struct termios espera = ahora;
+    PonerLoDeLaEspera(espera, deLaEspera);
+    struct termios devueltos = ahora;
+    PonerLoDeLaEspera(devueltos, encontrados);
+    const auto mezclar = [](tcflag_t& bits, tcflag_t deEspera, tcflag_t devueltas) {
+        bits = (bits & (bits ^ deEspera)) | (devueltas & ~(bits ^ deEspera));
+    };
+    mezclar(ahora.c_lflag, espera.c_lflag, devueltos.c_lflag);
+    mezclar(ahora.c_iflag, espera.c_iflag, devueltos.c_iflag);
+    for (int i = 0; i < NCCS; ++i) {
+        ahora.c_cc[i] = ahora.c_cc[i] == espera.c_cc[i] ? devueltos.c_cc[i] : ahora.c_cc[i];
+    }
+}
+
 // Takes the wait's settings; false if they are not in force.
 bool TomarEspera()
 {
@@ -129,15 +147,15 @@ bool TomarEspera()
     if (tcgetattr(STDIN_FILENO, &ahora) != 0) {
         return false;
     }
-    // The settings in force are the ones to put back at the end, as the person may have changed them
-    // at the shell while the job was stopped; but a stop no handler sees (SIGSTOP) leaves the wait's in
-    // force under a shell that puts none of its own back, and what the wait sets then is as found.
-    if (estado.ajustesPuestos && (ahora.c_lflag & static_cast<tcflag_t>(ICANON | ECHO)) == 0) {
-        PonerLoDeLaEspera(ahora, estado.ajustesOriginales);
-    }
-    estado.ajustesOriginales = ahora;
     struct termios deLaEspera {};
     deLaEspera.c_cc[VMIN] = 1;
+    // The settings in force are the ones to put back at the end, as the person may have changed them
+    // at the shell while the job was stopped; but a stop no handler sees (SIGSTOP) leaves the wait's in
+    // force under a shell that puts none of its own back.
+    if (estado.ajustesPuestos) {
+        DevolverLoEncontrado(ahora, deLaEspera, estado.ajustesOriginales);
+    }
+    estado.ajustesOriginales = ahora;
     PonerLoDeLaEspera(ahora, deLaEspera);
     estado.ajustesPuestos = tcsetattr(STDIN_FILENO, TCSANOW, &ahora) == 0 || estado.ajustesPuestos;
     return estado.ajustesPuestos;

@@ -11,7 +11,7 @@ namespace {
 // How long each further byte of one press may take: a key's bytes come together, or a slow link's
 // moment apart, and no person types the next key that fast.
 const int kMilisegundosDelResto = 100;
-// The most bytes a CSI sequence has after its ESC [: an endless stream is not one key.
+// The most bytes a CSI sequence has after its Escape, the [ included: an endless stream is not one key.
 const int kLargoDeUnaSecuencia = 32;
 
 // Reads one byte into 'byte'.

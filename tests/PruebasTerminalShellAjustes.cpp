@@ -163,4 +163,24 @@ TEST_P(TerminalConDash, LosAjustesCambiadosTrasUnSigstopSonLosQueQuedan)
     EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
 }
 
+// The same, and the person who sees no echo there types 'stty echo' to mend it: only that is theirs,
+// and the rest of what the wait set, still as the wait set it, comes back as found at the end.
+TEST_P(TerminalConDash, ElEcoDevueltoTrasUnSigstopDejaElRestoComoEstaba)
+{
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
+    ASSERT_NO_FATAL_FAILURE(DetenerConSigstop());
+    pty.Teclear("stty echo\r");
+    ASSERT_HASTA(pty.Muestra("$ "));
+    pty.Teclear("fg\r");
+    ASSERT_HASTA(pty.Muestra(kAviso));
+    ASSERT_HASTA(pty.ConAjustesDeEspera(antes));
+    pty.SigueEsperando(programa);
+    pty.Teclear("x");
+    ASSERT_HASTA(pty.Muestra("$ "));
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+    esperado += std::string("[1] + Stopped (signal)           ") + trabajo + "\n$ $ fg\n" + trabajo + "\n" + kAviso +
+                "\n$ ";
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+}
+
 }  // namespace
