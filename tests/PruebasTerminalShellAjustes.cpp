@@ -178,8 +178,8 @@ TEST_P(TerminalConDash, ElEcoDevueltoTrasUnSigstopDejaElRestoComoEstaba)
     pty.Teclear("x");
     ASSERT_HASTA(pty.Muestra("$ "));
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
-    esperado += std::string("[1] + Stopped (signal)           ") + trabajo + "\n$ $ fg\n" + trabajo + "\n" + kAviso +
-                "\n$ ";
+    esperado +=
+        std::string("[1] + Stopped (signal)           ") + trabajo + "\n$ $ fg\n" + trabajo + "\n" + kAviso + "\n$ ";
     EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
 }
 

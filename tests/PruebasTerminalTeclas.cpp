@@ -130,8 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoTecla{"F5YUnaLetraDeUnaVez", {"\x1b[15~x"}, 0, "x"},
                       CasoTecla{"F1YUnaLetraDeUnaVez", {"\x1bOPx"}, 0, "x"},
                       // a sequence that never ends is cut at 32 bytes after its Escape
-                      CasoTecla{"SecuenciaSinFinalDeUnaVez", {"\x1b[" + std::string(40, '1') + "x"}, 0,
-                                std::string(9, '1') + "x"},
+                      CasoTecla{"CsiSinFin", {"\x1b[" + std::string(40, '1') + "x"}, 0, std::string(9, '1') + "x"},
                       CasoTecla{"AltXYUnaLetraDeUnaVez", {"\x1bxy"}, 0, "y"},
                       CasoTecla{"DoscientasLetrasDeUnaVez", {std::string(200, 'x')}, 0, std::string(199, 'x')},
                       CasoTecla{"CuatroLineasPegadas", {kPegado}, 0, PegadoLeido().substr(1)},
