@@ -112,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoTecla{"FlechaEnTresTrozos", {"\x1b", "[", "A"}},
                       CasoTecla{"F5EnTrozos", {"\x1b", "[", "1", "5", "~"}}, CasoTecla{"Escape", {"\x1b"}},
                       CasoTecla{"LetraUtf8", {"\xc3\xa9"}}, CasoTecla{"LetraUtf8EnDosTrozos", {"\xc3", "\xa9"}},
+                      // the first of the lead bytes of two-byte letters, as the Spanish keyboard's inverted marks send
+                      CasoTecla{"LetraUtf8QueEmpiezaPorC2EnDosTrozos", {"\xc2", "\xbf"}},
                       CasoTecla{"LetraUtf8DeTresBytesEnTrozos", {"\xe2", "\x82", "\xac"}},
                       // the first of the lead bytes of three-byte letters
                       CasoTecla{"LetraUtf8QueEmpiezaPorE0EnTrozos", {"\xe0", "\xa4", "\x85"}},
@@ -132,6 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // a sequence that never ends is cut at 32 bytes after its Escape
                       CasoTecla{"CsiSinFin", {"\x1b[" + std::string(40, '1') + "x"}, 0, std::string(9, '1') + "x"},
                       CasoTecla{"AltXYUnaLetraDeUnaVez", {"\x1bxy"}, 0, "y"},
+                      CasoTecla{"AltEnieYUnaLetraDeUnaVez", {"\x1b\xc3\xb1x"}, 0, "x"},
+                      // '@', the first of the final bytes
+                      CasoTecla{"CsiConArrobaYUnaLetraDeUnaVez", {"\x1b[@x"}, 0, "x"},
                       CasoTecla{"DoscientasLetrasDeUnaVez", {std::string(200, 'x')}, 0, std::string(199, 'x')},
                       CasoTecla{"CuatroLineasPegadas", {kPegado}, 0, PegadoLeido().substr(1)},
                       // a letter that never ends: the byte that breaks it ends the press with it

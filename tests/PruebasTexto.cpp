@@ -79,7 +79,14 @@ INSTANTIATE_TEST_SUITE_P(
                                   "\xEF\xBB"
                                   "x",
                                   "y"},
-                      CasoPalabra{"marca de orden sola a medias", "\xEF y", "\xEF", "y"}));
+                      CasoPalabra{"marca de orden sola a medias", "\xEF y", "\xEF", "y"},
+                      // only the very first mark is none of the word: the next is its first bytes
+                      CasoPalabra{"marca de orden dos veces",
+                                  "\xEF\xBB\xBF\xEF\xBB\xBF"
+                                  "Ana",
+                                  "\xEF\xBB\xBF"
+                                  "Ana",
+                                  ""}));
 
 TEST(LecturaDePalabraSinPalabra, DejaElDestinoIntactoYFallaLaEntrada)
 {
