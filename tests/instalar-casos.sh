@@ -2,7 +2,8 @@
 # The install step's cases, with stand-ins for sudo, dpkg, dpkg-query and apt-get that log how they
 # were called (and the front end apt was given): each case's exit status, standard output, standard
 # error and log compared whole with tests/instalar/<case>. Then the suite: when the install fails,
-# it says only that; its plan; and run whole with its steps stood in for, what it prints. Run by root, the cases for a user run as another user, with no terminal.
+# it says only that; its plan; and run whole with its steps stood in for, what it prints. Run by
+# root, the cases for a user run as another user, with no terminal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
