@@ -32,5 +32,11 @@ ctest --test-dir build/default -R Terminal -j4 --repeat until-fail:"$vueltas" --
 "${wine[@]}" -R '^wine\.arrancar$' &&
   "${wine[@]}" -R '^consola-wine\.' -FA . --repeat until-fail:"$vueltas" ||
   fallos=$((fallos + 1))
-echo "summary: the terminal tests $vueltas times over, native and on Wine's console, with $ocupados processors busy: $((2 - fallos)) of 2 builds passed"
+# A load that ended early (a wrong option, a worker killed) left the rounds on an idle machine.
+if ((ocupados > 0)) && ! kill -0 "$carga" 2>/dev/null; then
+  echo "error: stress-ng ended before the rounds did: the processors were not kept busy" >&2
+  exit 1
+fi
+echo "summary: the terminal tests $vueltas times over, native and on Wine's console, with $ocupados" \
+  "processors busy until the last round ended: $((2 - fallos)) of 2 builds passed"
 ((fallos == 0))

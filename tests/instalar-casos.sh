@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The install step's cases, with stand-ins for sudo, dpkg, dpkg-query and apt-get that log how they
 # were called (and the front end apt was given): each case's exit status, standard output, standard
-# error and log compared whole with tests/instalar/<case>. Then the suite, when the install fails,
-# says only that. Run by root, the cases for a user run as another user, with no terminal.
+# error and log compared whole with tests/instalar/<case>. Then the suite: when the install fails,
+# it says only that; its plan; and run whole with its steps stood in for, what it prints. Run by
+# root, the cases for a user run as another user, with no terminal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -138,5 +139,114 @@ else
   echo "FAILED suite" >&2
   fallados=$((fallados + 1))
 fi
+# The suite's plan: each step, in the order their lines are printed, and the steps it comes after.
+if diff -u - <(bash "$suite/tests/suite.sh" --plan) <<'EOF'; then
+instalar-casos
+default
+sin-gtest
+windows-x86
+estres after default windows-x86 sanitizadores reproducible
+sanitizadores
+memcheck
+fuzz
+analisis
+paquete-linux after estres
+paquete-windows-x86 after estres
+paquetes after paquete-linux paquete-windows-x86
+reproducible
+EOF
+  echo "ok plan"
+else
+  echo "FAILED plan" >&2
+  fallados=$((fallados + 1))
+fi
+
+# The suite whole, with stand-ins for cmake and every step's script that each write a summary, but
+# memcheck's, which fails with a long log: every step's line in order, memcheck's excerpt (25 lines
+# from the failure, and the log's last lines), the count and the status. The seconds are masked.
+pasos=$tmp/pasos
+mkdir -p "$pasos/tests"
+cp tests/suite.sh "$pasos/tests"
+for guion in instalar instalar-casos sin-gtest estres analisis paquetes reproducible; do
+  printf '#!/usr/bin/env bash\necho "summary: %s ran"\n' "$guion" >"$pasos/tests/$guion.sh"
+done
+chmod -R a+rwX "$pasos"
+ln -s "$(type -P nproc)" "$bin"
+cat >"$bin/cmake" <<'EOF'
+#!/usr/bin/env bash
+# cmake --workflow --preset NAME --fresh
+[ "$1 $2 $4" = "--workflow --preset --fresh" ] || exit 2
+if [ "$3" != memcheck ]; then
+  echo "summary: the $3 workflow ran"
+  exit 0
+fi
+echo "building"
+echo "FAILED: memcheck"
+for ((linea = 1; linea <= 40; ++linea)); do echo "line $linea after the failure"; done
+exit 1
+EOF
+chmod 755 "$bin/cmake"
+if diff -u - <(resultado usuario ninguno bien "" - bash "$pasos/tests/suite.sh" |
+                 sed -E 's/^((ok|FAIL) +[^ ]+ +) *[0-9]+ s /\1N s /') <<'EOF'; then
+status: 1
+--- standard output
+ok    instalar                N s  instalar ran
+ok    instalar-casos          N s  instalar-casos ran
+ok    default                 N s  the default workflow ran
+ok    sin-gtest               N s  sin-gtest ran
+ok    windows-x86             N s  the windows-x86 workflow ran
+ok    estres                  N s  estres ran
+ok    sanitizadores           N s  the sanitizadores workflow ran
+FAIL  memcheck                N s  whole log: build/suite/8-memcheck.log
+      FAILED: memcheck
+      line 1 after the failure
+      line 2 after the failure
+      line 3 after the failure
+      line 4 after the failure
+      line 5 after the failure
+      line 6 after the failure
+      line 7 after the failure
+      line 8 after the failure
+      line 9 after the failure
+      line 10 after the failure
+      line 11 after the failure
+      line 12 after the failure
+      line 13 after the failure
+      line 14 after the failure
+      line 15 after the failure
+      line 16 after the failure
+      line 17 after the failure
+      line 18 after the failure
+      line 19 after the failure
+      line 20 after the failure
+      line 21 after the failure
+      line 22 after the failure
+      line 23 after the failure
+      line 24 after the failure
+      ...
+      line 33 after the failure
+      line 34 after the failure
+      line 35 after the failure
+      line 36 after the failure
+      line 37 after the failure
+      line 38 after the failure
+      line 39 after the failure
+      line 40 after the failure
+ok    fuzz                    N s  the fuzz workflow ran
+ok    analisis                N s  analisis ran
+ok    paquete-linux           N s  the paquete-linux workflow ran
+ok    paquete-windows-x86     N s  the paquete-windows-x86 workflow ran
+ok    paquetes                N s  paquetes ran
+ok    reproducible            N s  reproducible ran
+13 passed, 1 failed
+--- standard error
+--- log
+EOF
+  echo "ok suite, its steps stood in for"
+else
+  echo "FAILED suite, its steps stood in for" >&2
+  fallados=$((fallados + 1))
+fi
+
 ((fallados == 0)) || exit 1
-echo "summary: the install's cases and the suite after a failed install, outputs and logs byte for byte"
+echo "summary: the install's cases, the suite after a failed install, its plan, and its run with stand-ins: outputs and logs byte for byte"

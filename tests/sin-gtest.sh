@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The README's run command on a machine without a C++ compiler, where configuring names the package
-# to install; then, the compiler found, without GoogleTest in the same folder: configuring says once
-# that the tests are left out, the program is built, and it runs the worked example byte for byte.
+# to install, and the same folder configured again once the compiler is there finds it; then,
+# without GoogleTest in the same folder: configuring says once that the tests are left out, the
+# program is built, and it runs the worked example byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,16 +28,25 @@ if (PATH=$PWD/$sin_compilador && eval "$configurar -B \"\$carpeta\"") >"$carpeta
   echo "configuring with no C++ compiler to be found did not fail" >&2
   exit 1
 fi
-printf '%s\n' 'CMake Error at CMakeLists.txt:10 (message):' \
+# The message whole, but for the line of CMakeLists.txt it comes from.
+printf '%s\n' 'CMake Error at CMakeLists.txt:N (message):' \
   '  No C++ compiler found: install g++ (on Debian: sudo apt-get install g++),' \
   '  or set CMAKE_CXX_COMPILER to another, and configure again.' '' '' \
   >"$carpeta.sin-compilador.esperado"
-if ! cmp -s "$carpeta.sin-compilador.esperado" "$carpeta.sin-compilador.err"; then
+sed -E '1s/^(CMake Error at CMakeLists\.txt:)[0-9]+ /\1N /' "$carpeta.sin-compilador.err" >"$carpeta.sin-compilador.dicho"
+if ! cmp -s "$carpeta.sin-compilador.esperado" "$carpeta.sin-compilador.dicho"; then
   echo "configuring with no C++ compiler to be found did not say only which package to install:" >&2
-  diff -u "$carpeta.sin-compilador.esperado" "$carpeta.sin-compilador.err" >&2 || true
+  diff -u "$carpeta.sin-compilador.esperado" "$carpeta.sin-compilador.dicho" >&2 || true
   exit 1
 fi
 echo "ok: with no C++ compiler, configuring names the package to install"
+# The compiler found, the same folder configured again without --fresh looks for it again.
+if ! eval "${configurar// --fresh/} -B \"\$carpeta\"" >"$carpeta.otra-vez.log" 2>&1; then
+  echo "once a C++ compiler is found, configuring the folder of the failed try again without --fresh failed:" >&2
+  cat "$carpeta.otra-vez.log" >&2
+  exit 1
+fi
+echo "ok: once a C++ compiler is found, configuring the same folder again finds it"
 eval "$configurar -B \"\$carpeta\" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON" >"$carpeta.configurar" 2>&1 ||
   { cat "$carpeta.configurar" >&2; exit 1; }
 avisos=$(grep -c '^GoogleTest not found: the tests are left out, the program is built' "$carpeta.configurar" || true)

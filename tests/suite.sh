@@ -3,9 +3,55 @@
 # the sanitizer and memcheck runs, a bounded fuzzing run, the static checks, the packages as their
 # users get them, and their reproducibility. First installs what is missing. The steps run side by side, each once the
 # steps it comes after have ended; each prints one line, in the order below, and keeps its whole
-# output in build/suite/.
+# output in build/suite/. With --plan, prints the steps and the steps each comes after instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The steps after the install: name, the steps it must come after (those that write a build folder
+# it reads or writes too), and its command. Each workflow configures afresh: a build folder once configured
+# where a compiler was missing keeps what that configure found, and would fail or build otherwise.
+# Named on the command line, only those steps run (the install always does), each still after those
+# of them it comes after.
+# With --plan first, it prints each of those steps and the steps it comes after, and runs none.
+plan=0
+if [[ ${1-} == --plan ]]; then
+  plan=1
+  shift
+fi
+declare -A pedidos=()
+for nombre in "$@"; do pedidos[$nombre]=1; done
+nombres=()
+despues=()
+ordenes=()
+paso() {
+  ((${#pedidos[@]} == 0)) || [[ -n ${pedidos[$1]+x} ]] || return 0
+  nombres+=("$1")
+  despues+=("$2")
+  ordenes+=("$3")
+}
+paso instalar-casos "" "bash tests/instalar-casos.sh"
+paso default "" "cmake --workflow --preset default --fresh"
+paso sin-gtest "" "bash tests/sin-gtest.sh"
+paso windows-x86 "" "cmake --workflow --preset windows-x86 --fresh"
+# The terminal tests again, with every processor but one kept busy, in the two builds above. Its
+# load is for its own rounds: it starts once the other steps that run the terminal tests have ended.
+paso estres "default windows-x86 sanitizadores reproducible" "bash tests/estres.sh"
+paso sanitizadores "" "cmake --workflow --preset sanitizadores --fresh"
+paso memcheck "" "cmake --workflow --preset memcheck --fresh"
+paso fuzz "" "cmake --workflow --preset fuzz --fresh"
+paso analisis "" "bash tests/analisis.sh"
+# The package presets configure build/default and build/windows-x86 afresh: after the tests there.
+paso paquete-linux "estres" "cmake --workflow --preset paquete-linux --fresh"
+paso paquete-windows-x86 "estres" "cmake --workflow --preset paquete-windows-x86 --fresh"
+paso paquetes "paquete-linux paquete-windows-x86" "bash tests/paquetes.sh"
+paso reproducible "" "bash tests/reproducible.sh"
+
+if ((plan)); then
+  for ((i = 0; i < ${#nombres[@]}; ++i)); do
+    echo "${nombres[i]}${despues[i]:+ after ${despues[i]}}"
+  done
+  exit 0
+fi
 
 registros=build/suite
 rm -rf "$registros"
@@ -71,39 +117,6 @@ estado=0
 bash tests/instalar.sh </dev/null >"$registros/1-instalar.log" 2>&1 || estado=$?
 linea instalar "$estado" $((SECONDS - inicio)) "$registros/1-instalar.log"
 ((fallados == 0)) || exit 0
-
-# The steps after it: name, the steps it must come after (those that write a build folder it reads
-# or writes too), and its command. Each workflow configures afresh: a build folder once configured
-# where a compiler was missing keeps what that configure found, and would fail or build otherwise.
-# Named on the command line, only those steps run (the install always does), each still after those
-# of them it comes after.
-declare -A pedidos=()
-for nombre in "$@"; do pedidos[$nombre]=1; done
-nombres=()
-despues=()
-ordenes=()
-paso() {
-  ((${#pedidos[@]} == 0)) || [[ -n ${pedidos[$1]+x} ]] || return 0
-  nombres+=("$1")
-  despues+=("$2")
-  ordenes+=("$3")
-}
-paso instalar-casos "" "bash tests/instalar-casos.sh"
-paso default "" "cmake --workflow --preset default --fresh"
-paso sin-gtest "" "bash tests/sin-gtest.sh"
-paso windows-x86 "" "cmake --workflow --preset windows-x86 --fresh"
-# The terminal tests again, with every processor but one kept busy, in the two builds above. Its
-# load is for its own rounds: it starts once the other steps that run the terminal tests have ended.
-paso estres "default windows-x86 sanitizadores reproducible" "bash tests/estres.sh"
-paso sanitizadores "" "cmake --workflow --preset sanitizadores --fresh"
-paso memcheck "" "cmake --workflow --preset memcheck --fresh"
-paso fuzz "" "cmake --workflow --preset fuzz --fresh"
-paso analisis "" "bash tests/analisis.sh"
-# The package presets configure build/default and build/windows-x86 afresh: after the tests there.
-paso paquete-linux "estres" "cmake --workflow --preset paquete-linux --fresh"
-paso paquete-windows-x86 "estres" "cmake --workflow --preset paquete-windows-x86 --fresh"
-paso paquetes "paquete-linux paquete-windows-x86" "bash tests/paquetes.sh"
-paso reproducible "" "bash tests/reproducible.sh"
 
 # Half the processors as steps at once: a build step uses them all by itself, and the test steps
 # mostly wait on terminals, Wine and valgrind.
