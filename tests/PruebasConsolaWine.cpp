@@ -61,19 +61,17 @@ std::string LoQueSeEscribio(const std::string& pantalla)
 
 class ConsolaWine : public ::testing::Test {
 protected:
-    // Reads what is shown until 'texto' has been written after what was already waited for.
-    bool EsperarEscrito(const std::string& texto)
+    // Takes in what is shown; true once 'texto' has been written after what was already waited for,
+    // which it then passes. A condition to wait for.
+    bool Escrito(const std::string& texto)
     {
-        for (;;) {
-            const std::size_t donde = LoQueSeEscribio(pty.pantalla).find(texto, escrito);
-            if (donde != std::string::npos) {
-                escrito = donde + texto.size();
-                return true;
-            }
-            if (!pty.Leer(30000)) {
-                return false;
-            }
+        pty.LeerLoQueHay();
+        const std::size_t donde = LoQueSeEscribio(pty.pantalla).find(texto, escrito);
+        if (donde == std::string::npos) {
+            return false;
         }
+        escrito = donde + texto.size();
+        return true;
     }
 
     // Types the example's four words, each once its prompt is shown, up to the pause's prompt.
@@ -81,19 +79,19 @@ protected:
     {
         pty.Arrancar(orden);
         for (const std::string nombre : {"Luis", "Ana", "Pedro"}) {
-            ASSERT_TRUE(EsperarEscrito("Intro nombre\n")) << pty.pantalla;
+            ASSERT_HASTA(Escrito("Intro nombre\n"));
             // Wine's console takes the keys itself once it has turned the terminal's echo and line
             // editing off; typed before that, the terminal would echo them as well.
-            ASSERT_TRUE(pty.SinEcoNiEdicion());
+            ASSERT_HASTA(pty.SinEcoNiEdicion());
             pty.Teclear(nombre + "\r");
-            ASSERT_TRUE(EsperarEscrito(nombre + "\n")) << pty.pantalla;
+            ASSERT_HASTA(Escrito(nombre + "\n"));
         }
-        ASSERT_TRUE(EsperarEscrito("Introduzca alumno a buscar")) << pty.pantalla;
+        ASSERT_HASTA(Escrito("Introduzca alumno a buscar"));
         pty.Teclear("Ana\r");
-        ASSERT_TRUE(EsperarEscrito(avisoPausa)) << pty.pantalla;
+        ASSERT_HASTA(Escrito(avisoPausa));
         // The whole screen up to here: the dialogue with each answer's echo, and the prompt after the report.
         EXPECT_EQ(LoQueSeEscribio(pty.pantalla), DialogoConEco() + avisoPausa);
-        EXPECT_TRUE(pty.SigueEsperando()) << pty.pantalla;
+        pty.SigueEsperando();
     }
 
     // The run has ended with nothing more shown, and the terminal has its settings from before the run.
@@ -113,9 +111,7 @@ TEST_F(ConsolaWine, LaPausaEsperaUnaTeclaYTerminaConEstadoCero)
 {
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausa());
     pty.Teclear("x");
-    const int estado = Fin();
-    ASSERT_TRUE(WIFEXITED(estado)) << estado;
-    EXPECT_EQ(WEXITSTATUS(estado), 0);
+    EXPECT_TRUE(SalioCon(Fin(), 0));
 }
 
 TEST_F(ConsolaWine, CtrlCEnLaPausaTermina)

@@ -4,34 +4,30 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "Espera.h"
+#include "Lector.h"
+#include "Proceso.h"
+#include "Recursos.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-// How long a condition waited for may take before the test gives up on it: only how long a broken run
-// takes to fail, so generous enough that no busy machine outlasts it.
-constexpr std::chrono::milliseconds kLimite = std::chrono::seconds(60);
-
+// Whether two settings of a terminal are the same in all that a terminal uses.
 inline bool MismosAjustes(const termios& a, const termios& b)
 {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
@@ -63,181 +59,51 @@ inline std::string EnPantalla(const std::string& texto)
     return pantalla;
 }
 
-// The state letter of a process in /proc (S sleeping, T stopped, Z ended), or 0 once it is gone.
-inline char EstadoDe(pid_t proceso)
+// Sends 'senal' to 'pid', noted for the report; true if it was sent.
+inline bool Enviar(pid_t pid, int senal)
 {
-    std::ifstream stat("/proc/" + std::to_string(proceso) + "/stat");
-    std::string linea;
-    if (!std::getline(stat, linea)) {
-        return 0;
-    }
-    const std::size_t fin = linea.rfind(") ");
-    if (fin == std::string::npos || fin + 2 >= linea.size()) {
-        return 0;
-    }
-    return linea[fin + 2];
+    const char* const nombre = sigabbrev_np(senal);
+    Bitacora::Anotar("signal " + (nombre != nullptr ? "SIG" + std::string(nombre) : std::to_string(senal)) + " to " +
+                     std::to_string(pid));
+    return kill(pid, senal) == 0;
 }
 
-// Waits until 'proceso' is in the state 'estado' (0: gone or ended); false if not within 'limite'.
-inline bool LlegaAlEstado(pid_t proceso, char estado, std::chrono::milliseconds limite = kLimite)
+// A wait status that is an exit with 'codigo'.
+inline ::testing::AssertionResult SalioCon(int estado, int codigo)
 {
-    const auto hasta = std::chrono::steady_clock::now() + limite;
-    for (;;) {
-        const char ahora = EstadoDe(proceso);
-        if (ahora == estado || (estado == 0 && ahora == 'Z')) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() > hasta) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (estado >= 0 && WIFEXITED(estado) && WEXITSTATUS(estado) == codigo) {
+        return ::testing::AssertionSuccess();
     }
+    return ::testing::AssertionFailure() << "wait status " << estado << ", not an exit with status " << codigo;
 }
 
-// How many times 'proceso' has gone to sleep of its own accord, as in a read or a poll that waits (the
-// kernel's voluntary context switches); -1 once it is gone. A process asleep in its wait adds to it only
-// once something has woken it and it waits again.
-inline long long DormidasDe(pid_t proceso)
+// A wait status that is an end by 'senal'.
+inline ::testing::AssertionResult MurioPor(int estado, int senal)
 {
-    std::ifstream status("/proc/" + std::to_string(proceso) + "/status");
-    for (std::string linea; std::getline(status, linea);) {
-        if (linea.rfind("voluntary_ctxt_switches:", 0) == 0) {
-            return std::stoll(linea.substr(24));
-        }
+    if (estado >= 0 && WIFSIGNALED(estado) && WTERMSIG(estado) == senal) {
+        return ::testing::AssertionSuccess();
     }
-    return -1;
+    return ::testing::AssertionFailure() << "wait status " << estado << ", not an end by signal " << senal;
 }
 
-// How many write calls 'proceso' has made, the failed ones included (the kernel's syscw); -1 once it
-// is gone.
-inline long long EscriturasDe(pid_t proceso)
-{
-    std::ifstream io("/proc/" + std::to_string(proceso) + "/io");
-    std::string nombre;
-    long long valor = -1;
-    while (io >> nombre >> valor) {
-        if (nombre == "syscw:") {
-            return valor;
-        }
-    }
-    return -1;
-}
-
-// Whether a process or thread (its folder in /proc) has no signal pending that it does not block: a
-// blocked one is not to be taken, as a shell's SIGCHLD while it waits for its job.
-inline bool SinSenalesPendientes(const std::string& ruta)
-{
-    std::ifstream status(ruta + "/status");
-    unsigned long long pendientes = 0;
-    unsigned long long bloqueadas = 0;
-    bool leido = false;
-    for (std::string linea; std::getline(status, linea);) {
-        if (linea.rfind("SigPnd:", 0) == 0 || linea.rfind("ShdPnd:", 0) == 0) {
-            pendientes |= std::stoull(linea.substr(7), nullptr, 16);
-        } else if (linea.rfind("SigBlk:", 0) == 0) {
-            bloqueadas = std::stoull(linea.substr(7), nullptr, 16);
-            leido = true;
-        }
-    }
-    return leido && (pendientes & ~bloqueadas) == 0;
-}
-
-// What descriptor 'descriptor' of the process at 'ruta' ('/proc/<pid>') refers to; empty if none.
-inline std::string DescriptorDe(const std::string& ruta, long long descriptor)
-{
-    char destino[256];
-    const ssize_t n = readlink((ruta + "/fd/" + std::to_string(descriptor)).c_str(), destino, sizeof destino);
-    return n > 0 ? std::string(destino, static_cast<std::size_t>(n)) : std::string();
-}
-
-// How a process that has a terminal open stands.
-struct Reposo {
-    bool dormido = false;  // every thread asleep, with no signal pending that it takes
-    bool leyendo = false;  // and one of them waits for input: on the terminal, or in a poll or select
-};
-
-// How the process at 'proceso' ('/proc/<pid>') stands on 'terminal', the name of the terminal.
-inline Reposo ReposoDe(const std::string& proceso, const std::string& terminal)
-{
-    Reposo reposo;
-    std::error_code error;
-    std::filesystem::directory_iterator hilos(proceso + "/task", error);
-    if (error) {
-        return reposo;
-    }
-    reposo.dormido = SinSenalesPendientes(proceso);
-    for (const auto& entrada : hilos) {
-        const std::string hilo = entrada.path().string();
-        std::ifstream stat(hilo + "/stat");
-        std::string linea;
-        std::getline(stat, linea);
-        const std::size_t fin = linea.rfind(") ");
-        if (fin == std::string::npos || fin + 2 >= linea.size() || linea[fin + 2] != 'S' ||
-            !SinSenalesPendientes(hilo)) {
-            reposo.dormido = false;
-            break;
-        }
-        // The call it sleeps in and its first argument. A read names the terminal's descriptor there
-        // (whatever number the process's instruction set gives the call); poll and select do not.
-        std::ifstream llamada(hilo + "/syscall");
-        long long numero = -1;
-        std::string primero;
-        if (llamada >> numero >> primero) {
-            const long long descriptor = std::strtoll(primero.c_str(), nullptr, 16);
-            const bool espera = numero == SYS_ppoll || numero == SYS_pselect6
-#ifdef SYS_poll
-                                || numero == SYS_poll
-#endif
-#ifdef SYS_select
-                                || numero == SYS_select
-#endif
-                ;
-            if (espera || (descriptor >= 0 && descriptor < 65536 && DescriptorDe(proceso, descriptor) == terminal)) {
-                reposo.leyendo = true;
-            }
-        }
-    }
-    reposo.leyendo = reposo.leyendo && reposo.dormido;
-    return reposo;
-}
-
-// The processes other than this one that have 'terminal' open, as their folders in /proc.
-inline std::vector<std::string> ProcesosEn(const std::string& terminal)
-{
-    std::vector<std::string> procesos;
-    std::error_code error;
-    const std::string propio = std::to_string(getpid());
-    for (const auto& entrada : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string nombre = entrada.path().filename().string();
-        if (nombre.find_first_not_of("0123456789") != std::string::npos || nombre == propio) {
-            continue;
-        }
-        const std::string ruta = "/proc/" + nombre;
-        std::error_code sinAcceso;
-        const std::filesystem::directory_iterator descriptores(ruta + "/fd", sinAcceso);
-        if (std::any_of(begin(descriptores), end(descriptores), [&ruta, &terminal](const auto& descriptor) {
-                return DescriptorDe(ruta, std::strtoll(descriptor.path().filename().c_str(), nullptr, 10)) == terminal;
-            })) {
-            procesos.push_back(ruta);
-        }
-    }
-    return procesos;
-}
-
-class Pseudoterminal {
+// The terminal's end that a terminal emulator holds, as a reader of what it shows.
+class Pseudoterminal : public Lector {
 public:
     // The terminal, with its ordinary settings (echo, line editing, signals from the keyboard).
-    Pseudoterminal()
+    explicit Pseudoterminal(const char* cual = "the terminal") : Lector(cual)
     {
-        if (openpty(&maestro, &esclavo, nullptr, nullptr, nullptr) != 0 || tcgetattr(esclavo, &iniciales) != 0) {
+        int maestro = -1;
+        int abierto = -1;
+        if (openpty(&maestro, &abierto, nullptr, nullptr, nullptr) != 0) {
             ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
             return;
         }
+        Tomar(maestro);
+        esclavo.Tomar(abierto);
+        EXPECT_EQ(tcgetattr(abierto, &iniciales), 0);
         char ruta[256] = "";
-        EXPECT_EQ(ttyname_r(esclavo, ruta, sizeof ruta), 0);
-        nombre = ruta;
-        // Reading what is there never waits; a wait is a poll with its own limit.
-        fcntl(maestro, F_SETFL, fcntl(maestro, F_GETFL) | O_NONBLOCK);
+        EXPECT_EQ(ttyname_r(abierto, ruta, sizeof ruta), 0);
+        terminal = ruta;
     }
 
     ~Pseudoterminal()
@@ -246,8 +112,6 @@ public:
             kill(hijo, SIGKILL);
             waitpid(hijo, nullptr, 0);
         }
-        close(maestro);
-        close(esclavo);
     }
 
     Pseudoterminal(const Pseudoterminal&) = delete;
@@ -263,15 +127,23 @@ public:
         std::transform(orden.begin(), orden.end(), std::back_inserter(argumentos),
                        [](const std::string& palabra) { return const_cast<char*>(palabra.c_str()); });
         argumentos.push_back(nullptr);
+        // Noted by its words, each program by its name alone and the environment left out.
+        std::string nota = "start";
+        for (const std::string& palabra : orden) {
+            if (palabra.find('=') == std::string::npos) {
+                nota += " " + palabra.substr(palabra.rfind('/') + 1);
+            }
+        }
+        Bitacora::Anotar(nota);
         hijo = fork();
         ASSERT_GE(hijo, 0);
         if (hijo == 0) {
-            close(maestro);
+            close(Numero());
             setsid();
-            ioctl(esclavo, TIOCSCTTY, 0);
-            dup2(esclavo, STDIN_FILENO);
-            dup2(esclavo, STDOUT_FILENO);
-            dup2(esclavo, STDERR_FILENO);
+            ioctl(esclavo.Numero(), TIOCSCTTY, 0);
+            dup2(esclavo.Numero(), STDIN_FILENO);
+            dup2(esclavo.Numero(), STDOUT_FILENO);
+            dup2(esclavo.Numero(), STDERR_FILENO);
             // A signal that dumps core still ends the process by it, with no file left behind.
             const rlimit sinVolcado{0, 0};
             setrlimit(RLIMIT_CORE, &sinVolcado);
@@ -281,49 +153,18 @@ public:
         }
     }
 
-    // Reads what is shown until 'texto' appears after what was already waited for; false if it does
-    // not within 'limite'.
-    bool Esperar(const std::string& texto, std::chrono::milliseconds limite = kLimite)
-    {
-        const auto hasta = std::chrono::steady_clock::now() + limite;
-        for (;;) {
-            const std::size_t donde = pantalla.find(texto, cursor);
-            if (donde != std::string::npos) {
-                cursor = donde + texto.size();
-                return true;
-            }
-            const auto queda =
-                std::chrono::duration_cast<std::chrono::milliseconds>(hasta - std::chrono::steady_clock::now());
-            if (queda.count() <= 0 || !Leer(static_cast<int>(queda.count()))) {
-                return false;
-            }
-        }
-    }
-
-    // Adds to 'pantalla' what is shown within 'milisegundos'; false if nothing is.
-    bool Leer(int milisegundos)
-    {
-        return LeerUnaVez(milisegundos) > 0;
-    }
-
-    // Adds to 'pantalla' what the terminal has now, all of it: a read that finds nothing first takes in
-    // what is still on its way from the command's writes.
-    void LeerLoQueHay()
-    {
-        while (LeerUnaVez(0) > 0) {
-        }
-    }
-
+    // Types 'teclas' at once, as one write, noted for the report.
     void Teclear(const std::string& teclas)
     {
-        ASSERT_EQ(write(maestro, teclas.data(), teclas.size()), static_cast<ssize_t>(teclas.size()));
+        Bitacora::Anotar("keys \"" + Escapado(teclas) + "\"");
+        ASSERT_EQ(write(Numero(), teclas.data(), teclas.size()), static_cast<ssize_t>(teclas.size()));
     }
 
     // Bytes typed and not yet read by whoever reads the terminal.
-    int Pendientes()
+    int Pendientes() const
     {
         int pendientes = -1;
-        EXPECT_EQ(ioctl(esclavo, FIONREAD, &pendientes), 0);
+        EXPECT_EQ(ioctl(esclavo.Numero(), FIONREAD, &pendientes), 0);
         return pendientes;
     }
 
@@ -336,176 +177,124 @@ public:
         sinEdicion.c_lflag &= ~static_cast<tcflag_t>(ICANON);
         sinEdicion.c_cc[VMIN] = 0;
         sinEdicion.c_cc[VTIME] = 0;
-        EXPECT_EQ(tcsetattr(esclavo, TCSANOW, &sinEdicion), 0);
+        EXPECT_EQ(tcsetattr(esclavo.Numero(), TCSANOW, &sinEdicion), 0);
         std::string sobrantes;
         char bytes[256];
-        pollfd pf{esclavo, POLLIN, 0};
-        for (ssize_t n = 0; poll(&pf, 1, 0) > 0 && (n = read(esclavo, bytes, sizeof bytes)) > 0;) {
+        pollfd pf{esclavo.Numero(), POLLIN, 0};
+        for (ssize_t n = 0; poll(&pf, 1, 0) > 0 && (n = read(esclavo.Numero(), bytes, sizeof bytes)) > 0;) {
             sobrantes.append(bytes, static_cast<std::size_t>(n));
         }
-        EXPECT_EQ(tcsetattr(esclavo, TCSANOW, &ahora), 0);
+        EXPECT_EQ(tcsetattr(esclavo.Numero(), TCSANOW, &ahora), 0);
         return sobrantes;
     }
 
     // The terminal hangs up, as when its window is closed: the command's reads of it fail.
     void Colgar()
     {
-        close(maestro);
-        maestro = -1;
+        Bitacora::Anotar(std::string("hang-up of ") + nombre);
+        Cerrar();
     }
 
-    termios Ajustes()
+    // The terminal's settings in force.
+    termios Ajustes() const
     {
         termios ahora{};
-        EXPECT_EQ(tcgetattr(esclavo, &ahora), 0);
+        EXPECT_EQ(tcgetattr(esclavo.Numero(), &ahora), 0);
         return ahora;
     }
 
-    // Waits until the settings of a wait for one key are in force, taken from 'desde', as they are soon
-    // after the prompt; false if they are not within 'limite'.
-    bool AjustesDeEspera(const termios& desde, std::chrono::milliseconds limite = kLimite)
+    // Whether the settings of a wait for one key are in force, taken from 'desde' (by default those
+    // before the command started), as they are soon after the prompt.
+    bool ConAjustesDeEspera(const termios& desde) const
     {
-        const termios espera = AjustesDeEsperaDesde(desde);
-        const auto hasta = std::chrono::steady_clock::now() + limite;
-        while (!MismosAjustes(Ajustes(), espera)) {
-            if (std::chrono::steady_clock::now() > hasta) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return MismosAjustes(Ajustes(), AjustesDeEsperaDesde(desde));
     }
 
-    // The same, taken from the settings before the command started.
-    bool AjustesDeEspera()
+    bool ConAjustesDeEspera() const
     {
-        return AjustesDeEspera(iniciales);
+        return ConAjustesDeEspera(iniciales);
     }
 
-    // Waits until echo and line editing are off, whatever else a console of its own (Wine's) sets;
-    // false if they are not within 'limite'.
-    bool SinEcoNiEdicion(std::chrono::milliseconds limite = kLimite)
+    // Whether echo and line editing are off, whatever else a console of its own (Wine's) sets.
+    bool SinEcoNiEdicion() const
     {
-        const auto hasta = std::chrono::steady_clock::now() + limite;
-        while ((Ajustes().c_lflag & static_cast<tcflag_t>(ICANON | ECHO)) != 0) {
-            if (std::chrono::steady_clock::now() > hasta) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return (Ajustes().c_lflag & static_cast<tcflag_t>(ICANON | ECHO)) == 0;
     }
 
     // The process group that the terminal now serves, the one a shell has put in front.
     pid_t PrimerPlano() const
     {
-        return tcgetpgrp(maestro);
+        return tcgetpgrp(Numero());
     }
 
     // Waits for the command's end and returns its wait status, -1 if it does not end. Then reads all
     // it wrote: until no process has the terminal open any more, which this one then opens again.
-    int Fin(std::chrono::milliseconds limite = kLimite)
+    int Fin()
     {
-        const auto hasta = std::chrono::steady_clock::now() + limite;
         int estado = 0;
-        while (waitpid(hijo, &estado, WNOHANG) != hijo) {
-            if (std::chrono::steady_clock::now() > hasta) {
-                ADD_FAILURE() << "the program did not end";
-                return -1;
-            }
-            // Read as it goes, so that a terminal full of output never holds it.
-            LeerUnaVez(10);
+        // Read as it goes, so that a terminal full of output never holds it.
+        if (!Hasta([&] { return waitpid(hijo, &estado, WNOHANG) == hijo; }, [this] { Leer(10); })) {
+            ADD_FAILURE() << Informe("the program's end") << Describir(hijo);
+            return -1;
         }
         terminado = true;
-        if (maestro < 0) {
+        if (Numero() < 0) {
             return estado;
         }
-        close(esclavo);
-        while (LeerUnaVez(100) >= 0) {
-            if (std::chrono::steady_clock::now() > hasta) {
-                ADD_FAILURE() << "the terminal is still open after the program ended";
-                break;
-            }
-        }
+        esclavo.Cerrar();
+        EXPECT_HASTA(LeerUnaVez(100) < 0) << "the terminal is still open after the program ended";
         // Its settings and what was typed and not read stay with the terminal while this end is open.
-        esclavo = open(nombre.c_str(), O_RDWR | O_NOCTTY);
-        EXPECT_GE(esclavo, 0) << std::strerror(errno);
+        esclavo.Tomar(open(terminal.c_str(), O_RDWR | O_NOCTTY));
+        EXPECT_GE(esclavo.Numero(), 0) << std::strerror(errno);
         return estado;
     }
 
-    // Waits until the command surely waits for input (see EsperaEntrada) with nothing typed left
-    // unread; true if it does, it has not ended, and nothing more is shown.
-    bool SigueEsperando(pid_t lector = 0, long long dormidas = -1, std::chrono::milliseconds limite = kLimite)
+    // Whether 'lector' sleeps waiting for input, with no signal pending that it takes and nothing typed
+    // left unread, having gone to sleep again since it had slept 'dormidas' times (if not -1); with
+    // 'lector' 0, whether every process on the terminal sleeps so and one of them waits for input.
+    bool EsperaEntrada(pid_t lector = 0, long long dormidas = -1) const
     {
-        if (!EsperaEntrada(lector, dormidas, limite)) {
+        if ((dormidas >= 0 && ProcesoDe(lector).dormidas <= dormidas) || Pendientes() != 0) {
             return false;
         }
+        const std::string propio = lector > 0 ? "/proc/" + std::to_string(lector) : std::string();
+        bool quietos = true;
+        bool leyendo = false;
+        // Looking at one process is quick, which a piece of a key sent next needs.
+        for (const std::string& proceso : lector > 0 ? std::vector<std::string>{propio} : ProcesosEn(terminal)) {
+            const Reposo reposo = ReposoDe(proceso, terminal);
+            quietos = quietos && reposo.dormido;
+            leyendo = leyendo || reposo.leyendo;
+        }
+        return quietos && leyendo;
+    }
+
+    // Kills every process that has the terminal open, and waits until none has.
+    void Vaciar() const
+    {
+        for (const std::string& proceso : ProcesosEn(terminal)) {
+            kill(static_cast<pid_t>(std::stol(proceso.substr(proceso.rfind('/') + 1))), SIGKILL);
+        }
+        EXPECT_HASTA(ProcesosEn(terminal).empty());
+    }
+
+    // Waits until the command surely waits for input (see EsperaEntrada), and checks that it has not
+    // ended and nothing more is shown.
+    void SigueEsperando(pid_t lector = 0, long long dormidas = -1)
+    {
+        const pid_t vigilado = lector > 0 ? lector : hijo;
+        ASSERT_HASTA(EsperaEntrada(lector, dormidas) || Acabado(vigilado)) << Describir(vigilado);
         const std::size_t visto = pantalla.size();
         LeerLoQueHay();
-        return pantalla.size() == visto && waitpid(hijo, nullptr, WNOHANG) == 0;
+        EXPECT_FALSE(Acabado(vigilado) || Acabado(hijo)) << Informe("a wait for input");
+        EXPECT_EQ(Escapado(pantalla.substr(visto)), "") << "shown after the wait began";
     }
 
-    // Waits until 'lector' sleeps waiting for input, with no signal pending that it takes, having gone
-    // to sleep again since it had slept 'dormidas' times (if not -1); with 'lector' 0, until every process
-    // on the terminal sleeps so and one of them waits for input. False if not within 'limite', or 'lector' ends.
-    bool EsperaEntrada(pid_t lector, long long dormidas = -1, std::chrono::milliseconds limite = kLimite)
-    {
-        const std::string propio = lector > 0 ? "/proc/" + std::to_string(lector) : std::string();
-        const auto hasta = std::chrono::steady_clock::now() + limite;
-        for (;; std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
-            if (std::chrono::steady_clock::now() > hasta || (lector > 0 && EstadoDe(lector) == 'Z') ||
-                (lector > 0 && EstadoDe(lector) == 0)) {
-                return false;
-            }
-            if (dormidas >= 0 && DormidasDe(lector) <= dormidas) {
-                continue;
-            }
-            bool quietos = Pendientes() == 0;
-            bool leyendo = false;
-            // Looking at one process is quick, which a piece of a key sent next needs.
-            for (const std::string& proceso : lector > 0 ? std::vector<std::string>{propio} : ProcesosEn(nombre)) {
-                const Reposo reposo = ReposoDe(proceso, nombre);
-                quietos = quietos && reposo.dormido;
-                leyendo = leyendo || (reposo.leyendo && (lector <= 0 || proceso == propio));
-            }
-            if (quietos && leyendo) {
-                return true;
-            }
-        }
-    }
-
-    int maestro = -1;
-    int esclavo = -1;
     termios iniciales{};  // the settings before the command started
     pid_t hijo = -1;
     bool terminado = false;
-    std::string pantalla;  // everything shown so far
-    std::size_t cursor = 0;
-    std::string nombre;  // the terminal's name, as its processes' descriptors show it
-
-private:
-    // Adds to 'pantalla' what is shown within 'milisegundos': the count of bytes, 0 if none, -1 once no
-    // process has the terminal open any more.
-    int LeerUnaVez(int milisegundos)
-    {
-        if (maestro < 0) {
-            return -1;
-        }
-        char bytes[4096];
-        ssize_t n = read(maestro, bytes, sizeof bytes);
-        if (n < 0 && errno == EAGAIN && milisegundos > 0) {
-            pollfd pf{maestro, POLLIN, 0};
-            if (poll(&pf, 1, milisegundos) <= 0) {
-                return 0;
-            }
-            n = read(maestro, bytes, sizeof bytes);
-        }
-        if (n > 0) {
-            pantalla.append(bytes, static_cast<std::size_t>(n));
-            return static_cast<int>(n);
-        }
-        return n < 0 && (errno == EAGAIN || errno == EINTR) ? 0 : -1;
-    }
+    std::string terminal;  // the terminal's name, as its processes' descriptors show it
+    Descriptor esclavo;    // the command's end, kept open so that its settings stay
 };
 
 #endif

@@ -1,0 +1,177 @@
+// Test helper: the one way a test waits for a condition, and what it reports when the wait fails.
+#ifndef ALUMNOS_PRUEBAS_ESPERA_H
+#define ALUMNOS_PRUEBAS_ESPERA_H
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+// How long a condition waited for may take before the test gives up on it: only how long a broken run
+// takes to fail, so generous enough that no busy machine outlasts it.
+constexpr std::chrono::milliseconds kLimite = std::chrono::seconds(60);
+
+// What a wait does between two looks at its condition when it has nothing better to do.
+inline void UnMomento()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Waits until 'condicion' holds, doing 'mientras' between looks; false if it does not within 'limite'.
+inline bool Hasta(const std::function<bool()>& condicion, const std::function<void()>& mientras = UnMomento,
+                  std::chrono::milliseconds limite = kLimite)
+{
+    const auto hasta = std::chrono::steady_clock::now() + limite;
+    while (!condicion()) {
+        if (std::chrono::steady_clock::now() > hasta) {
+            return false;
+        }
+        mientras();
+    }
+    return true;
+}
+
+// Bytes as a C string literal would write them: control bytes, the backslash and bytes beyond ASCII
+// escaped, so that what a terminal was sent or showed can be read exactly.
+inline std::string Escapado(const std::string& bytes)
+{
+    std::string texto;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\r') {
+            texto += "\\r";
+        } else if (c == '\n') {
+            texto += "\\n";
+        } else if (c == '\t') {
+            texto += "\\t";
+        } else if (c == '\x1b') {
+            texto += "\\e";
+        } else if (c == '\\') {
+            texto += "\\\\";
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            char hex[5];
+            static_cast<void>(std::snprintf(hex, sizeof hex, "\\x%02x", byte));
+            texto += hex;
+        } else {
+            texto += c;
+        }
+    }
+    return texto;
+}
+
+// The last steps a test took towards the program (keys, signals, starts, hang-ups), with their times
+// since its first, for the report of a wait that fails.
+class Bitacora {
+public:
+    // Notes 'paso' as taken now; the first of a test starts its clock.
+    static void Anotar(const std::string& paso)
+    {
+        Bitacora& bitacora = Una();
+        const auto* const prueba = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string nombre =
+            prueba != nullptr ? std::string(prueba->test_suite_name()) + "." + prueba->name() : "";
+        if (nombre != bitacora.prueba) {
+            bitacora = Bitacora();
+            bitacora.prueba = nombre;
+        }
+        if (bitacora.pasos.size() == kPasos) {
+            bitacora.pasos.pop_front();
+        }
+        bitacora.pasos.emplace_back(std::chrono::steady_clock::now() - bitacora.inicio, paso);
+    }
+
+    // The steps noted, a line each with its time.
+    static std::string Pasos()
+    {
+        std::string texto;
+        for (const auto& [cuando, paso] : Una().pasos) {
+            char segundos[32];
+            static_cast<void>(
+                std::snprintf(segundos, sizeof segundos, "  +%.3f s  ", std::chrono::duration<double>(cuando).count()));
+            texto += segundos + paso + "\n";
+        }
+        return texto;
+    }
+
+private:
+    static constexpr std::size_t kPasos = 16;  // how many of the last are kept
+
+    static Bitacora& Una()
+    {
+        static Bitacora bitacora;
+        return bitacora;
+    }
+
+    std::string prueba;
+    std::chrono::steady_clock::time_point inicio = std::chrono::steady_clock::now();
+    std::deque<std::pair<std::chrono::steady_clock::duration, std::string>> pasos;
+};
+
+// What each reader alive has taken in so far, by its name, for the same report.
+class Pantallas {
+public:
+    // A reader's screen, to be shown as 'nombre' until its reader goes.
+    static void Alta(const std::string* pantalla, const char* nombre)
+    {
+        Todas().emplace_back(pantalla, nombre);
+    }
+
+    // That reader goes.
+    static void Baja(const std::string* pantalla)
+    {
+        auto& todas = Todas();
+        todas.erase(
+            std::remove_if(todas.begin(), todas.end(), [pantalla](const auto& una) { return una.first == pantalla; }),
+            todas.end());
+    }
+
+    // Each screen escaped, a line of the report for each line it shows.
+    static std::string Mostradas()
+    {
+        std::string texto;
+        for (const auto& [pantalla, nombre] : Todas()) {
+            texto += std::string(nombre) + " shows (" + std::to_string(pantalla->size()) + " bytes):\n";
+            std::size_t desde = 0;
+            while (desde < pantalla->size()) {
+                const std::size_t fin = std::min(pantalla->find('\n', desde), pantalla->size() - 1);
+                texto += "  " + Escapado(pantalla->substr(desde, fin + 1 - desde)) + "\n";
+                desde = fin + 1;
+            }
+        }
+        return texto;
+    }
+
+private:
+    static std::vector<std::pair<const std::string*, const char*>>& Todas()
+    {
+        static std::vector<std::pair<const std::string*, const char*>> todas;
+        return todas;
+    }
+};
+
+// The report of a wait for 'condicion' that did not come.
+inline std::string Informe(const char* condicion)
+{
+    return std::string("waited ") + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLimite).count()) +
+           " s in vain for: " + condicion + "\n" + Pantallas::Mostradas() + "last steps sent:\n" + Bitacora::Pasos();
+}
+
+// A test's waits: each fails the test with the report unless its condition comes to hold within the
+// limit; more may be added with <<, as to an assertion.
+#define ASSERT_HASTA(condicion)                                                                                        \
+    if (Hasta([&] { return static_cast<bool>(condicion); })) {                                                         \
+    } else                                                                                                             \
+        FAIL() << Informe(#condicion)
+#define EXPECT_HASTA(condicion)                                                                                        \
+    if (Hasta([&] { return static_cast<bool>(condicion); })) {                                                         \
+    } else                                                                                                             \
+        ADD_FAILURE() << Informe(#condicion)
+
+#endif

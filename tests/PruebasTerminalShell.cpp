@@ -1,0 +1,225 @@
+// The program run by an interactive shell with job control, stopped with Ctrl+Z or SIGSTOP, continued
+// in front or in the background, killed, or left by its terminal: the pause waits as before, or ends
+// as the signal or the failed read ends it.
+#include <csignal>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Shell.h"
+
+#include <termios.h>
+
+namespace {
+
+// A stopped job killed must end, not stop again on the terminal nor show anything. bash's kill sends
+// SIGTERM and SIGCONT; dash's sends SIGTERM only, and the job takes it once 'fg' continues it.
+TEST_P(TerminalConShell, UnTrabajoDetenidoYMatadoTermina)
+{
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
+    ASSERT_NO_FATAL_FAILURE(Detener());
+    pty.Teclear("kill %1\r");
+    if (!GetParam().killContinua) {
+        ASSERT_HASTA(pty.Muestra("kill %1\r\n$ "));
+        EXPECT_TRUE(Detenido(programa));
+        pty.Teclear("fg\r");
+        ASSERT_HASTA(pty.Muestra("Terminated\r\n$ "));
+        esperado += "kill %1\n$ fg\n" + trabajo + "\nTerminated\n$ ";
+        EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    }
+    EXPECT_HASTA(Acabado(programa));
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+}
+
+// Continued in the background, the job leaves the terminal to the shell: no settings of its own, no
+// prompt under the shell's. Its read stops it again, and in front it waits as before.
+TEST_P(TerminalConShell, UnTrabajoSeguidoEnSegundoPlanoNoTocaElTerminal)
+{
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
+    ASSERT_NO_FATAL_FAILURE(Detener());
+    SeguirEnSegundoPlano();
+    ASSERT_HASTA(pty.Muestra("$ "));
+    ASSERT_HASTA(Detenido(programa));
+    pty.LeerLoQueHay();
+    ASSERT_NO_FATAL_FAILURE(ComprobarParadoAlLeer());
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+    ReanudarYTerminar();
+}
+
+// Back in the foreground the pause says again that it waits, on a line of its own, and waits as
+// before; the same again at the next stop.
+TEST_P(TerminalConShell, UnTrabajoDetenidoYReanudadoSigueEsperandoUnaTecla)
+{
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
+    for (int vez = 0; vez < 2; ++vez) {
+        ASSERT_NO_FATAL_FAILURE(Detener());
+        ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
+    }
+    ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
+}
+
+// SIGSTOP stops the job without a word to it; continued in front, it still waits for one key without
+// echo, and says so again. (A shell that does not put its own settings back on a stop is left the
+// wait's settings by such a stop: nothing the program can prevent.)
+TEST_P(TerminalConShellQueRestaura, UnTrabajoParadoConSigstopYReanudadoSigueEsperandoUnaTecla)
+{
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
+    ASSERT_NO_FATAL_FAILURE(DetenerConSigstopYVerLaParada());
+    ReanudarYTerminar();
+}
+
+// 'bg' and at once 'fg', before the job has stopped again at its read: whenever the 'fg' comes, the
+// job is back in front waiting, never stopped there by a stop it meant for the background. (bash's
+// 'fg' does not continue a job it still believes running, so there any reader may stop in front.)
+TEST_P(TerminalConDash, UnTrabajoSeguidoEnSegundoPlanoYTraidoEnSeguidaSigueEsperando)
+{
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
+    for (int vez = 0; vez < 50; ++vez) {
+        ASSERT_NO_FATAL_FAILURE(Detener());
+        SeguirEnSegundoPlano();
+        ASSERT_HASTA(pty.Muestra(EnPantalla(esperado).substr(pty.cursor)));
+        ASSERT_HASTA(pty.Muestra("$ "));
+        ASSERT_NO_FATAL_FAILURE(ComprobarParadoAlLeer());
+        ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
+    }
+    ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
+}
+
+// A paste at the pause: its first byte is the key, and the shell gets the rest as it was pasted. What
+// is left of the first line calls a function that shows it; the three others are run whole.
+TEST_P(TerminalConShell, UnaPegadaEnLaPausaDejaALaShellTodoMenosSuPrimerByte)
+{
+    const std::string orden = std::string("cho() { echo \"[cho $*]\"; }; ") + kOrden;
+    pty.Teclear(orden + "\r");
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausa());
+    programa = pty.PrimerPlano();
+    ASSERT_HASTA(pty.ConAjustesDeEspera(antes));
+    ASSERT_NO_FATAL_FAILURE(pty.SigueEsperando(programa));
+    pty.Teclear(kPegado);
+    ASSERT_HASTA(pty.Muestra("linea-cuatro-de-cuatro\r\n$ "));
+    // Typed with the wait's echo off, the paste itself is not shown.
+    esperado +=
+        orden + "\n" + DialogoConEco() + kAviso +
+        "\n$ [cho linea-uno-de-cuatro]\n$ linea-dos-de-cuatro\n$ linea-tres-de-cuatro\n$ linea-cuatro-de-cuatro\n$ ";
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+}
+
+// A job stopped at the pause whose parent goes away is orphaned: the system continues it in the
+// background, where its read can stop nothing and fails. With SIGHUP ignored (the system sends that
+// too) that failed read ends the run as anywhere else. The program's parent, a shell that tells its
+// status, runs under another that the test kills. The program is stopped first, in front, where it
+// puts its settings back; then the shell above it, so that the shell has taken the terminal back
+// before the program is continued.
+TEST_P(TerminalConDash, UnTrabajoQueQuedaHuerfanoEnSegundoPlanoEsUnaLecturaFallida)
+{
+    pty.Teclear("DENTRO='\"$PROGRAMA\" 2>\"$SALIDA.errores\"; echo $? >\"$SALIDA.estado\"' "
+                "sh -c 'trap \"\" HUP; sh -c \"$DENTRO\"; :'\r");
+    pty.Teclear(kRespuestas);
+    ASSERT_HASTA(pty.ConAjustesDeEspera(antes));
+    programa = pty.PrimerPlano();
+    const pid_t padre = HijoDe(programa);
+    const pid_t alumnos = HijoDe(padre);
+    ASSERT_HASTA(pty.EsperaEntrada(alumnos));
+    ASSERT_TRUE(Enviar(alumnos, SIGTSTP));
+    ASSERT_HASTA(Detenido(alumnos));
+    ASSERT_TRUE(Enviar(programa, SIGSTOP));
+    ASSERT_HASTA(pty.Muestra("$ "));
+
+    ASSERT_TRUE(Enviar(programa, SIGKILL));
+    EXPECT_HASTA(Acabado(padre));
+    EXPECT_EQ(estado.Contenido(), "1\n");
+    EXPECT_EQ(errores.Contenido(), "alumnos: no se pudo leer la entrada estandar: Input/output error\n");
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+}
+
+// Where a job at the pause is when its terminal goes away, its window closed, and where its output goes.
+enum class Parada { Ninguna, CtrlZ, SegundoPlano, Sigstop };
+
+struct CasoColgarConShell {
+    const char* descripcion;
+    Parada parada;
+    bool aFichero;  // the output in a file; else on the terminal
+};
+
+class TerminalConShellQueCuelga : public Terminal,
+                                  public FicherosDelTrabajo,
+                                  public ::testing::WithParamInterface<CasoColgarConShell> {
+protected:
+    // The job is not the test's child; one that a failed case leaves behind must not outlive it, nor
+    // write a file of the test's once the test has removed it.
+    void TearDown() override
+    {
+        if (trabajo > 0) {
+            kill(-trabajo, SIGKILL);
+        }
+        pty.Vaciar();
+    }
+
+    pid_t trabajo = -1;  // the job's process group
+};
+
+// The system continues a stopped job whose terminal hangs up. With SIGHUP ignored, as under 'trap ""
+// HUP', the pause's read then fails wherever the job is: that is a failed read like any other, never a
+// key, nor a write that fails first. Run under dash, which leaves its jobs as it hangs up (bash ends
+// them itself); a shell of the job's own tells its status.
+TEST_P(TerminalConShellQueCuelga, UnTerminalQueCuelgaEnLaPausaEsUnaLecturaFallida)
+{
+    const CasoColgarConShell& caso = GetParam();
+    pty.Arrancar(EnSuEntorno(Dash(), salida));
+    ASSERT_HASTA(pty.Muestra("$ "));
+    const termios antes = pty.Ajustes();
+    pty.Teclear(std::string("sh -c 'trap \"\" HUP; \"$PROGRAMA\"") + (caso.aFichero ? " >\"$SALIDA\"" : "") +
+                " 2>\"$SALIDA.errores\"; echo $? >\"$SALIDA.estado\"'\r");
+    pty.Teclear(kRespuestas);
+    ASSERT_HASTA(pty.ConAjustesDeEspera(antes));
+    trabajo = pty.PrimerPlano();
+    const pid_t alumnos = HijoDe(trabajo);
+    ASSERT_HASTA(pty.EsperaEntrada(alumnos));
+    if (caso.parada != Parada::Ninguna) {
+        if (caso.parada == Parada::Sigstop) {
+            ASSERT_TRUE(Enviar(-trabajo, SIGSTOP));
+        } else {
+            pty.Teclear("\x1a");
+        }
+        ASSERT_HASTA(Detenido(alumnos));
+        ASSERT_HASTA(pty.Muestra("Stopped"));
+        ASSERT_HASTA(pty.Muestra("$ "));
+    }
+    if (caso.parada == Parada::SegundoPlano) {
+        const long long dormidas = ProcesoDe(alumnos).dormidas;
+        pty.Teclear("bg\r");
+        ASSERT_HASTA(DetenidoOtraVez(alumnos, dormidas));
+    }
+
+    pty.Colgar();
+    static_cast<void>(pty.Fin());
+    EXPECT_HASTA(Acabado(trabajo));
+    EXPECT_EQ(estado.Contenido(), "1\n");
+    EXPECT_EQ(errores.Contenido(), "alumnos: no se pudo leer la entrada estandar: Input/output error\n");
+    if (caso.aFichero) {
+        EXPECT_EQ(salida.Contenido(), Dialogo(false) + kAviso);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, TerminalConShellQueCuelga,
+    ::testing::Values(CasoColgarConShell{"Esperando", Parada::Ninguna, false},
+                      CasoColgarConShell{"EsperandoConLaSalidaEnUnFichero", Parada::Ninguna, true},
+                      CasoColgarConShell{"DetenidoConCtrlZ", Parada::CtrlZ, false},
+                      CasoColgarConShell{"DetenidoConCtrlZConLaSalidaEnUnFichero", Parada::CtrlZ, true},
+                      CasoColgarConShell{"SeguidoEnSegundoPlano", Parada::SegundoPlano, false},
+                      CasoColgarConShell{"SeguidoEnSegundoPlanoConLaSalidaEnUnFichero", Parada::SegundoPlano, true},
+                      CasoColgarConShell{"ParadoConSigstop", Parada::Sigstop, false},
+                      CasoColgarConShell{"ParadoConSigstopConLaSalidaEnUnFichero", Parada::Sigstop, true}),
+    NombreDelCaso<CasoColgarConShell>);
+
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShell,
+                         ::testing::Values(Bash(), Dash(), BashConSigcontBloqueado(), BashConSigcontIgnorado()),
+                         NombreDelShell);
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalConDash, ::testing::Values(Dash()), NombreDelShell);
+INSTANTIATE_TEST_SUITE_P(Shells, TerminalConShellQueRestaura,
+                         ::testing::Values(Bash(), BashConSigcontBloqueado(), BashConSigcontIgnorado()),
+                         NombreDelShell);
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The program on a pseudo-terminal: the pause shows its prompt on the report's line, waits for one
+// key with echo off, takes the bytes of one key however they arrive, and leaves the terminal's
+// settings exactly as it found them.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Terminal.h"
+
+#include <csignal>
+#include <fcntl.h>
+
+namespace {
+
+TEST_F(Terminal, LaPausaEsperaUnaTeclaSinEcoYDejaElTerminalComoEstaba)
+{
+    Arrancar();
+    LlegarALaPausa();
+
+    // Still there, waiting, with echo and line editing off while it waits.
+    ASSERT_HASTA(pty.ConAjustesDeEspera());
+    pty.SigueEsperando(pty.hijo);
+
+    pty.Teclear("x");
+    ComprobarFin();
+    EXPECT_EQ(pty.pantalla, PantallaCompleta());
+}
+
+// A parent may leave the terminal non-blocking; the pause still waits for a key. The flag is set
+// while the program is blocked reading the search word, so that only the pause meets it.
+TEST_F(Terminal, ConLaEntradaSinBloqueoLaPausaEsperaUnaTecla)
+{
+    Arrancar();
+    LlegarALaPausa([this] {
+        ASSERT_HASTA(Dormido(pty.hijo));
+        ASSERT_EQ(fcntl(pty.esclavo.Numero(), F_SETFL, fcntl(pty.esclavo.Numero(), F_GETFL) | O_NONBLOCK), 0);
+    });
+    ASSERT_HASTA(pty.ConAjustesDeEspera());
+    const long long antes = ProcesoDe(pty.hijo).cpu;
+    pty.SigueEsperando(pty.hijo);
+    // It waits asleep, not trying the read over and over: however long the test took to see it
+    // waiting, the wait has used hardly any processor time.
+    EXPECT_LT(ProcesoDe(pty.hijo).cpu - antes, 10) << "clock ticks";
+
+    pty.Teclear("x");
+    ComprobarFin();
+    EXPECT_EQ(pty.pantalla, PantallaCompleta());
+}
+
+// With standard input a terminal that is not its controlling one (the program in a session of its own,
+// as 'setsid' starts it), there is no job control to mind: the pause waits for its key as anywhere.
+TEST_F(Terminal, EnOtraSesionLaPausaEsperaUnaTecla)
+{
+    pty.Arrancar({"setsid", "-w", ALUMNOS_PROGRAMA});
+    LlegarALaPausa();
+    ASSERT_HASTA(pty.ConAjustesDeEspera());
+    pty.SigueEsperando();
+
+    pty.Teclear("x");
+    ComprobarFin();
+    EXPECT_EQ(pty.pantalla, PantallaCompleta());
+}
+
+// One key press as it reaches the terminal, in one or more writes, and what follows it there.
+struct CasoTecla {
+    const char* descripcion;
+    std::vector<std::string> trozos;
+    int senal = 0;           // one that does not end the run, sent after the first piece; 0 for none
+    std::string sobrante{};  // what is left for the next reader, as the terminal gives it to it
+};
+
+class TerminalTecla : public Terminal, public ::testing::WithParamInterface<CasoTecla> {};
+
+// However the bytes of one key arrive, they are one press: the run ends and none of them is left for
+// the shell to read after it; every byte after the press is left to it.
+TEST_P(TerminalTecla, UnaTeclaEsUnaSolaPulsacionYDejaElRestoPendiente)
+{
+    Arrancar();
+    LlegarALaPausa();
+    ASSERT_HASTA(pty.ConAjustesDeEspera());
+    ASSERT_NO_FATAL_FAILURE(pty.SigueEsperando(pty.hijo));
+    const CasoTecla& caso = GetParam();
+    for (std::size_t i = 0; i < caso.trozos.size(); ++i) {
+        // Each piece is sent once the program has read the one before and waits again, as over a slow
+        // link; one that has ended meanwhile gets the rest anyway, and leaves it to the shell.
+        const long long dormidas = ProcesoDe(pty.hijo).dormidas;
+        pty.Teclear(caso.trozos[i]);
+        ASSERT_HASTA(pty.EsperaEntrada(pty.hijo, dormidas) || Acabado(pty.hijo));
+        if (i == 0 && caso.senal != 0) {
+            ASSERT_TRUE(Enviar(pty.hijo, caso.senal));
+            ASSERT_HASTA(pty.EsperaEntrada(pty.hijo) || Acabado(pty.hijo));
+        }
+    }
+    ComprobarFin();
+    EXPECT_EQ(pty.Sobrantes(), caso.sobrante);
+    EXPECT_EQ(pty.pantalla, PantallaCompleta());
+}
+
+// The pasted lines as the next reader gets them: the terminal turns each carriage return into a line end.
+std::string PegadoLeido()
+{
+    std::string leido(kPegado);
+    std::replace(leido.begin(), leido.end(), '\r', '\n');
+    return leido;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, TerminalTecla,
+    ::testing::Values(CasoTecla{"Flecha", {"\x1b[A"}}, CasoTecla{"FlechaEnDosTrozos", {"\x1b", "[A"}},
+                      CasoTecla{"FlechaEnTresTrozos", {"\x1b", "[", "A"}},
+                      CasoTecla{"F5EnTrozos", {"\x1b", "[", "1", "5", "~"}}, CasoTecla{"Escape", {"\x1b"}},
+                      CasoTecla{"LetraUtf8", {"\xc3\xa9"}}, CasoTecla{"LetraUtf8EnDosTrozos", {"\xc3", "\xa9"}},
+                      CasoTecla{"LetraUtf8DeTresBytesEnTrozos", {"\xe2", "\x82", "\xac"}},
+                      // the first of the lead bytes of three-byte letters
+                      CasoTecla{"LetraUtf8QueEmpiezaPorE0EnTrozos", {"\xe0", "\xa4", "\x85"}},
+                      CasoTecla{"LetraUtf8DeCuatroBytesEnTrozos", {"\xf0", "\x9f", "\x98", "\x80"}},
+                      // a stop that stops nothing here, its handler still run
+                      CasoTecla{"FlechaConUnaSenalEnMedio", {"\x1b", "[A"}, SIGTSTP},
+                      CasoTecla{"LetraUtf8ConUnaSenalEnMedio", {"\xe2", "\x82\xac"}, SIGTSTP},
+                      CasoTecla{"CtrlS", {"\x13"}}, CasoTecla{"CtrlQ", {"\x11"}},
+                      // one write of more than one key, as a paste or an input method sends a word: the
+                      // first key is the press
+                      CasoTecla{"DosLetrasDeUnaVez", {"xy"}, 0, "y"},
+                      CasoTecla{"LetraUtf8YOtraDeUnaVez", {"\xc3\xb1x"}, 0, "x"},
+                      CasoTecla{"VariasLetrasDeUnaVez", {"\xc3\xa9t\xc3\xa9"}, 0, "t\xc3\xa9"},
+                      CasoTecla{"FlechaYUnaLetraDeUnaVez", {"\x1b[Ax"}, 0, "x"},
+                      CasoTecla{"FlechaYOtraDeUnaVez", {"\x1b[A\x1b[B"}, 0, "\x1b[B"},
+                      CasoTecla{"F5YUnaLetraDeUnaVez", {"\x1b[15~x"}, 0, "x"},
+                      CasoTecla{"F1YUnaLetraDeUnaVez", {"\x1bOPx"}, 0, "x"},
+                      CasoTecla{"AltXYUnaLetraDeUnaVez", {"\x1bxy"}, 0, "y"},
+                      CasoTecla{"DoscientasLetrasDeUnaVez", {std::string(200, 'x')}, 0, std::string(199, 'x')},
+                      CasoTecla{"CuatroLineasPegadas", {kPegado}, 0, PegadoLeido().substr(1)},
+                      // a letter that never ends: the byte that breaks it ends the press with it
+                      CasoTecla{"LetraUtf8RotaYDosLetras", {"\xe2", "xy"}, 0, "y"}),
+    NombreDelCaso<CasoTecla>);
+
+}  // namespace

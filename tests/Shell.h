@@ -1,0 +1,267 @@
+// Test fixture: the program run by an interactive shell with job control on a pseudo-terminal, as a
+// person at a terminal runs it, and the whole screen the two write.
+#ifndef ALUMNOS_PRUEBAS_SHELL_H
+#define ALUMNOS_PRUEBAS_SHELL_H
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Terminal.h"
+
+#include <termios.h>
+
+// The shell is given the paths in the environment, so that what is typed and what the shell's job
+// lines show are the same wherever the build is, a folder with blanks in its name included.
+inline const char kOrden[] = "\"$PROGRAMA\"";
+inline const char kOrdenAFichero[] = "\"$PROGRAMA\" >\"$SALIDA\"";
+
+// A shell, and how it shows a job that stops: each writes its job lines in its own way.
+struct CasoShell {
+    const char* nombre;
+    std::vector<std::string> orden;
+    const char* detenido;           // what it writes when the job stops, up to the job's text
+    const char* trabajo;            // the job's text for kOrden
+    const char* trabajoAFichero;    // and for kOrdenAFichero
+    bool killContinua;              // its kill continues a stopped job, as well as sending SIGTERM
+    const char* enSegundoPlano;     // what its 'bg' writes, up to the job's text
+    const char* finDeSegundoPlano;  // and after it
+    const char* paradoAlLeer;       // what it writes when the job stops at a read, up to the job's text
+    bool sigcontBloqueado = false;  // started with SIGCONT blocked, which bash leaves so for its jobs
+    bool sigcontIgnorado = false;   // started with SIGCONT ignored, which bash leaves so as well
+};
+
+inline CasoShell Bash()
+{
+    return {"bash",
+            {"bash", "--norc", "--noprofile", "--noediting", "-i"},
+            "\n[1]+  Stopped                 ",
+            "\"$PROGRAMA\"",
+            "\"$PROGRAMA\" > \"$SALIDA\"",
+            true,
+            "[1]+ ",
+            " &",
+            "\n[1]+  Stopped                 "};
+}
+
+// dash puts no settings of its own back when a job stops, so there the program's are all there is.
+inline CasoShell Dash()
+{
+    return {"dash",
+            {"dash", "-i"},
+            "[1] + Stopped                    ",
+            "\"${PROGRAMA}\"",
+            "\"${PROGRAMA}\" 1>\"${SALIDA}\"",
+            false,
+            "[1] ",
+            "",
+            "[1] + Stopped (tty input)        "};
+}
+
+// A parent may start the program with SIGCONT blocked; the pause lets it in at its wait all the same.
+inline CasoShell BashConSigcontBloqueado()
+{
+    CasoShell caso = Bash();
+    caso.nombre = "bashConSigcontBloqueado";
+    caso.sigcontBloqueado = true;
+    return caso;
+}
+
+// Or with SIGCONT ignored, as under 'trap "" CONT': a continue still takes the wait up again.
+inline CasoShell BashConSigcontIgnorado()
+{
+    CasoShell caso = Bash();
+    caso.nombre = "bashConSigcontIgnorado";
+    caso.sigcontIgnorado = true;
+    return caso;
+}
+
+// The files a job run at the shell writes: SALIDA names the first, and its shell may write the others
+// beside it. They go with the test's fixture, after every process on its terminal has been ended.
+struct FicherosDelTrabajo {
+    const FicheroTemporal salida{"salida"};
+    const FicheroTemporal errores{"salida.errores"};  // what the job's standard error takes
+    const FicheroTemporal estado{"salida.estado"};    // the status its shell tells
+};
+
+// The command that starts 'shell' with no environment but that: the paths, SALIDA naming 'salida'.
+inline std::vector<std::string> EnSuEntorno(const CasoShell& shell, const FicheroTemporal& salida)
+{
+    const char* const ruta = std::getenv("PATH");
+    std::vector<std::string> orden{"env",
+                                   "-i",
+                                   std::string("PATH=") + (ruta != nullptr ? ruta : "/usr/bin:/bin"),
+                                   "PS1=$ ",
+                                   "HISTFILE=",
+                                   std::string("PROGRAMA=") + ALUMNOS_PROGRAMA,
+                                   "SALIDA=" + salida.ruta};
+    orden.insert(orden.end(), shell.orden.begin(), shell.orden.end());
+    return orden;
+}
+
+// The shell on the terminal, the program its job, and the whole screen the two write.
+class TerminalConShell : public Terminal, public FicherosDelTrabajo, public ::testing::WithParamInterface<CasoShell> {
+protected:
+    void SetUp() override
+    {
+        pty.Arrancar(EnSuEntorno(GetParam(), salida),
+                     [bloquear = GetParam().sigcontBloqueado, ignorar = GetParam().sigcontIgnorado] {
+                         sigset_t continuar;
+                         sigemptyset(&continuar);
+                         sigaddset(&continuar, SIGCONT);
+                         sigprocmask(bloquear ? SIG_BLOCK : SIG_UNBLOCK, &continuar, nullptr);
+                         static_cast<void>(std::signal(SIGCONT, ignorar ? SIG_IGN : SIG_DFL));
+                     });
+        ASSERT_HASTA(pty.Muestra("$ "));
+        antes = pty.Ajustes();
+        finales = antes;
+        esperado = "$ ";
+    }
+
+    // The program is not the test's child; a job that a failed case leaves behind must not outlive it,
+    // nor write a file of the test's once the test has removed it.
+    void TearDown() override
+    {
+        pty.Vaciar();
+    }
+
+    // Runs the program at the shell's prompt, answered up to its pause.
+    void LlegarALaPausaDesdeLaShell()
+    {
+        pty.Teclear(std::string(kOrden) + "\r");
+        ASSERT_NO_FATAL_FAILURE(LlegarALaPausa());
+        programa = pty.PrimerPlano();
+        ASSERT_HASTA(pty.ConAjustesDeEspera(antes));
+        esperado += std::string(kOrden) + "\n" + DialogoConEco() + kAviso;
+        trabajo = GetParam().trabajo;
+    }
+
+    // Runs the program with its output in the file SALIDA names. The four answers' echo is counted in
+    // the screen whenever they are typed: before the first stop.
+    void EmpezarConLaSalidaEnUnFichero()
+    {
+        pty.Teclear(std::string(kOrdenAFichero) + "\r");
+        esperado += std::string(kOrdenAFichero) + "\nLuis\nAna\nPedro\nAna\n";
+        trabajo = GetParam().trabajoAFichero;
+    }
+
+    // Ctrl+Z at the pause: the job stops and the shell takes the terminal back as it was.
+    void Detener()
+    {
+        pty.Teclear("\x1a");
+        ASSERT_HASTA(Detenido(programa));
+        ASSERT_HASTA(pty.Muestra("$ "));
+        esperado += GetParam().detenido + trabajo + "\n$ ";
+        EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+        EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+    }
+
+    // SIGSTOP from outside: the job stops with no word to it, and the shell takes the terminal back.
+    void DetenerConSigstop()
+    {
+        ASSERT_TRUE(Enviar(programa, SIGSTOP));
+        ASSERT_HASTA(Detenido(programa));
+        ASSERT_HASTA(pty.Muestra("$ "));
+    }
+
+    // 'bg': the job goes on in the background, as the shell says.
+    void SeguirEnSegundoPlano()
+    {
+        pty.Teclear("bg\r");
+        esperado += std::string("bg\n") + GetParam().enSegundoPlano + trabajo + GetParam().finDeSegundoPlano + "\n";
+    }
+
+    // After 'bg', once the shell has shown its prompt: it tells of the job's stop at its read before the
+    // prompt if it has learnt of it by then, else later.
+    void ComprobarParadoAlLeer()
+    {
+        const std::string avisada = esperado + GetParam().paradoAlLeer + trabajo + "\n$ ";
+        esperado += "$ ";
+        if (pty.pantalla == EnPantalla(avisada)) {
+            esperado = avisada;
+        }
+        ASSERT_EQ(pty.pantalla, EnPantalla(esperado));
+    }
+
+    // Settings changed at the shell with 'stty', intr set to ^G among them: the ones the terminal is to
+    // have from then on.
+    void CambiarAjustes(const std::string& stty)
+    {
+        pty.Teclear(stty + "\r");
+        esperado += stty + "\n$ ";
+        ASSERT_HASTA(pty.Muestra(stty + "\r\n$ "));
+        finales = pty.Ajustes();
+        ASSERT_EQ(finales.c_cc[VINTR], '\a');
+    }
+
+    // With the job stopped, settings changed at the shell, then 'fg' and a key: the wait's settings are
+    // taken from them, and they are the ones left at the end.
+    void CambiarAjustesYTerminar(const std::string& stty)
+    {
+        ASSERT_NO_FATAL_FAILURE(CambiarAjustes(stty));
+        ReanudarYTerminar();
+    }
+
+    // 'fg', the job waits as before and says so again, and a key ends it with status 0.
+    void ReanudarYTerminar()
+    {
+        ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
+        ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
+    }
+
+    // 'fg': the job is back in front, waiting as before with the wait's settings taken from 'finales';
+    // 'aviso' is what it shows then.
+    void Reanudar(const std::string& aviso)
+    {
+        pty.Teclear("fg\r");
+        esperado += "fg\n" + trabajo + "\n" + aviso;
+        ASSERT_HASTA(pty.Muestra(EnPantalla(esperado).substr(pty.cursor)));
+        ASSERT_HASTA(pty.ConAjustesDeEspera(finales));
+        pty.SigueEsperando(programa);
+    }
+
+    // A key ends the wait, and the shell tells the program's status 0; 'fin' is what the program shows
+    // then.
+    void TerminarConUnaTecla(const std::string& fin = "\n")
+    {
+        pty.Teclear("x");
+        ASSERT_HASTA(pty.Muestra("$ "));
+        pty.Teclear("echo \"estado=$?\"\r");
+        ASSERT_HASTA(pty.Muestra("estado=0\r\n$ "));
+        esperado += fin + "$ echo \"estado=$?\"\nestado=0\n$ ";
+        EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+        EXPECT_TRUE(MismosAjustes(pty.Ajustes(), finales));
+    }
+
+    termios antes{};    // the settings the shell gave the terminal for the program
+    termios finales{};  // those it is to have after the program, 'antes' unless changed meanwhile
+    pid_t programa = -1;
+    std::string esperado;  // the whole screen so far, as the program and the shell write it
+    std::string trabajo;   // the job's text in the shell's lines
+};
+
+// bash and its cases with SIGCONT set aside, which put their own settings back on a stop.
+class TerminalConShellQueRestaura : public TerminalConShell {
+protected:
+    // SIGSTOP at the pause, and the shell's line for it, as for any stop.
+    void DetenerConSigstopYVerLaParada()
+    {
+        ASSERT_NO_FATAL_FAILURE(DetenerConSigstop());
+        esperado += GetParam().detenido + trabajo + "\n$ ";
+        EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    }
+};
+
+// dash, whose 'fg' always continues the job and which puts no settings of its own back on a stop.
+class TerminalConDash : public TerminalConShell {};
+
+// A parameterised case of a shell is named by the shell.
+inline std::string NombreDelShell(const ::testing::TestParamInfo<CasoShell>& parametro)
+{
+    return parametro.param.nombre;
+}
+
+#endif
