@@ -37,10 +37,11 @@ const int kSenalesDeFin[] = {
 const int kSenalesDeTrabajo[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
 
 // The pause's state, all of it. The handlers write only the arrivals: for each signal, when it last
-// came (a count of arrivals; 0, not since the wait last acted on it).
+// came (a count of arrivals; 0, not since the wait last acted on it), and whether the system sent it.
 struct Estado {
     volatile std::sig_atomic_t llegadas[NSIG];
     volatile std::sig_atomic_t ultimaLlegada;
+    volatile std::sig_atomic_t delSistema[NSIG];
     struct sigaction accionesPrevias[NSIG];
     sigset_t mascaraPrevia;    // the signal mask the pause found
     sigset_t mascaraDeEspera;  // that mask with every handled signal let in, SIGCONT included
@@ -50,10 +51,11 @@ struct Estado {
     int avisoFallido;       // the errno of a prompt shown again that could not be written
 } estado;
 
-void Anotar(int senal)
+void Anotar(int senal, siginfo_t* info, void* /*contexto*/)
 {
     estado.ultimaLlegada = estado.ultimaLlegada + 1;
     estado.llegadas[senal] = estado.ultimaLlegada;
+    estado.delSistema[senal] = info != nullptr && info->si_code == SI_KERNEL ? 1 : 0;
 }
 
 // Calls 'funcion' with each signal the pause handles (or leaves ignored, as the caller set it).
@@ -78,6 +80,16 @@ void Instalar(int senal, void (*manejador)(int))
     sigaction(senal, &accion, nullptr);
 }
 
+// The same with the handler that notes what came.
+void InstalarAnotar(int senal)
+{
+    struct sigaction accion {};
+    accion.sa_sigaction = Anotar;
+    accion.sa_flags = SA_SIGINFO;
+    sigfillset(&accion.sa_mask);
+    sigaction(senal, &accion, nullptr);
+}
+
 // Whether the pause takes 'senal': one the caller ignored or held back stays so, as at every other
 // point of the run; but a job is continued whatever the caller did with SIGCONT.
 bool Tomada(int senal)
@@ -97,7 +109,7 @@ void InstalarManejadores()
         sigaction(senal, nullptr, &estado.accionesPrevias[senal]);
         if (Tomada(senal)) {
             sigdelset(&estado.mascaraDeEspera, senal);
-            Instalar(senal, Anotar);
+            InstalarAnotar(senal);
         }
     });
 }
@@ -172,18 +184,29 @@ void RestaurarTerminal()
 }
 
 // Takes a stop as the system would have: the terminal put back first, for the shell to find it as it
-// was, then the signal's own action.
-void Detener(int senal)
+// was, then the signal's own action. The terminal's own stop of a job that reads it from the background
+// may come late: the system looks at the foreground and sends the stop in two steps, and a 'fg' between
+// them (the terminal handed over, then the continue) leaves it to come after the continue. So that stop
+// is taken only if the terminal is still not ours, looked at once the stop is already held pending: a
+// continue after that look discards it, as any stop not yet taken. Returns false if it was dropped.
+bool Detener(int senal)
 {
-    RestaurarTerminal();
     Instalar(senal, SIG_DFL);
     static_cast<void>(raise(senal));
+    if ((senal == SIGTTIN || senal == SIGTTOU) && estado.delSistema[senal] != 0 && TerminalNuestro()) {
+        // Ignoring a signal discards it where it is pending.
+        Instalar(senal, SIG_IGN);
+        InstalarAnotar(senal);
+        return false;
+    }
+    RestaurarTerminal();
     sigset_t sola;
     sigemptyset(&sola);
     sigaddset(&sola, senal);
     sigprocmask(SIG_UNBLOCK, &sola, nullptr);
     sigprocmask(SIG_BLOCK, &sola, nullptr);
-    Instalar(senal, Anotar);
+    InstalarAnotar(senal);
+    return true;
 }
 
 // Makes the system call 'llamada' with the handled signals let in, as inside the wait, so that none is
@@ -206,19 +229,12 @@ template <typename Llamada> ssize_t Interrumpible(Llamada llamada)
 }
 
 // Waits, from the background, until the terminal is ours, as a read does: the system checks the
-// foreground and stops the job by SIGTTIN in one step, so a 'fg' meanwhile is never missed. Returns 0,
-// or the errno of the read where that stop stops nothing (an orphaned job, or SIGTTIN ignored or held
-// back by the caller). A signal that cuts it short, as bash's kill of a stopped job, is for the wait.
+// foreground and sends the job SIGTTIN, which the wait takes as any stop (see Detener). Returns 0, or
+// the errno of the read where that stop stops nothing (an orphaned job, or SIGTTIN ignored or held back
+// by the caller). A signal that cuts it short, as bash's kill of a stopped job, is for the wait.
 int EsperarElTerminal()
 {
-    const bool tomada = Tomada(SIGTTIN);
-    if (tomada) {
-        Instalar(SIGTTIN, SIG_DFL);
-    }
     const int causa = Interrumpible([] { return read(STDIN_FILENO, nullptr, 0); }) < 0 ? errno : 0;
-    if (tomada) {
-        Instalar(SIGTTIN, Anotar);
-    }
     return causa == EINTR ? 0 : causa;
 }
 
@@ -280,15 +296,16 @@ Final Esperar()
         if (fin != 0) {
             return {0, fin};
         }
-        if (ultima == SIGCONT) {
-            // Back in front after a stop, SIGSTOP's too: the shell has written its lines meanwhile.
+        if (ultima == SIGCONT || (ultima != 0 && !Detener(ultima))) {
+            // Back in front after a stop, SIGSTOP's too: the shell has written its lines meanwhile. A
+            // stop dropped in front stands for the continue that came with it, which a stop that comes
+            // later discards where it is still pending.
             if (TerminalNuestro()) {
                 TomarEspera();
                 AvisarOtraVez();
             }
         } else if (ultima != 0) {
             // Where the stop stops nothing, as for an orphaned job, the wait just goes on.
-            Detener(ultima);
             if (TerminalNuestro()) {
                 TomarEspera();
             }

@@ -69,8 +69,11 @@ TEST_P(TerminalConShellQueRestaura, UnTrabajoParadoConSigstopYReanudadoSigueEspe
 }
 
 // 'bg' and at once 'fg', before the job has stopped again at its read: whenever the 'fg' comes, the
-// job is back in front waiting, never stopped there by a stop it meant for the background. (bash's
-// 'fg' does not continue a job it still believes running, so there any reader may stop in front.)
+// job is back in front waiting, never stopped there by the terminal's stop meant for the background.
+// dash's 'bg' and 'fg' each continue the job; one taken once the terminal is already the job's brings
+// it back in front too, and it then says twice that it waits: no program can tell that continue from
+// one after a stop by SIGSTOP. (bash's 'fg' does not continue a job it still believes running, so
+// there any reader may stop in front.)
 TEST_P(TerminalConDash, UnTrabajoSeguidoEnSegundoPlanoYTraidoEnSeguidaSigueEsperando)
 {
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
@@ -80,7 +83,17 @@ TEST_P(TerminalConDash, UnTrabajoSeguidoEnSegundoPlanoYTraidoEnSeguidaSigueEsper
         ASSERT_HASTA(pty.Muestra(EnPantalla(esperado).substr(pty.cursor)));
         ASSERT_HASTA(pty.Muestra("$ "));
         ASSERT_NO_FATAL_FAILURE(ComprobarParadoAlLeer());
-        ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
+        pty.Teclear("fg\r");
+        esperado += "fg\n" + trabajo + "\n" + kAviso;
+        ASSERT_HASTA(pty.Muestra(EnPantalla(esperado).substr(pty.cursor)));
+        ASSERT_HASTA(pty.ConAjustesDeEspera(finales));
+        // With every process on the terminal at rest, the shell waits for the job: both continues are in.
+        ASSERT_HASTA(pty.EsperaEntrada());
+        pty.LeerLoQueHay();
+        if (pty.pantalla == EnPantalla(esperado + kAviso)) {
+            esperado += kAviso;
+        }
+        ASSERT_EQ(pty.pantalla, EnPantalla(esperado));
     }
     ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
 }

@@ -152,7 +152,7 @@ protected:
     void Detener()
     {
         pty.Teclear("\x1a");
-        ASSERT_HASTA(Detenido(programa));
+        ASSERT_HASTA(Detenido(programa)) << Describir(programa) << "the terminal serves group " << pty.PrimerPlano();
         ASSERT_HASTA(pty.Muestra("$ "));
         esperado += GetParam().detenido + trabajo + "\n$ ";
         EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
