@@ -312,8 +312,11 @@ Final Esperar()
         } else if (listos < 0 && causaDeLaEspera != EINTR) {
             return {causaDeLaEspera};
         } else if (listos > 0) {
-            // With VMIN at 1 a terminal read returns nothing only when the terminal has hung up.
-            const Lectura lectura = LeerTecla();
+            // With VMIN at 1 a terminal read returns nothing only when the terminal has hung up. The key
+            // the poll saw may be gone by the read (Ctrl+C or Ctrl+Z flush the input as they stop or end
+            // the job): the handled signals come in during it, so that none waits for the next key.
+            const auto leida = Interrumpible([] { return static_cast<ssize_t>(LeerTecla()); });
+            const Lectura lectura = leida < 0 ? Lectura::Nada : static_cast<Lectura>(leida);
             if (lectura != Lectura::Nada) {
                 return {lectura == Lectura::Tecla ? 0 : lectura == Lectura::Fin ? EIO : errno};
             }
