@@ -138,49 +138,24 @@ TEST_P(TerminalConDash, UnTrabajoParadoConSigstopYSeguidoEnSegundoPlanoDejaLosAj
     EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
 }
 
-// Stopped by SIGSTOP under a shell that puts no settings of its own back, so that the wait's stay in
-// force, and the settings changed at the shell: on 'fg' those changes are taken, and left at the end.
-// What the wait itself sets cannot be told there from its own, and comes back as it was found: 'stty
-// -ixon' with the wait's flow control off changes nothing.
+// Stopped by SIGSTOP under a shell that puts no settings of its own back, and the settings changed at
+// the shell: on 'fg' those changes are taken, and left at the end. What the wait itself sets cannot be
+// told there from its own while it is as the wait set it, and comes back as it was found: 'stty -ixon'
+// with the wait's flow control off changes nothing, and the echo the shell shows none of what is typed.
 TEST_P(TerminalConDash, LosAjustesCambiadosTrasUnSigstopSonLosQueQuedan)
 {
-    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
-    ASSERT_NO_FATAL_FAILURE(DetenerConSigstop());
-    pty.Teclear("stty intr ^G -ixon\r");
-    ASSERT_HASTA(pty.Muestra("$ "));
+    ASSERT_NO_FATAL_FAILURE(SttyTrasUnSigstop("stty intr ^G -ixon"));
     finales.c_cc[VINTR] = '\a';
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), AjustesDeEsperaDesde(finales)));
-    pty.Teclear("fg\r");
-    ASSERT_HASTA(pty.Muestra(kAviso));
-    ASSERT_HASTA(pty.ConAjustesDeEspera(finales));
-    pty.SigueEsperando(programa);
-    pty.Teclear("x");
-    ASSERT_HASTA(pty.Muestra("$ "));
-    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), finales));
-    // With echo off at its prompt, the shell shows what it writes and not what was typed.
-    esperado +=
-        std::string("[1] + Stopped (signal)           ") + trabajo + "\n$ $ " + trabajo + "\n" + kAviso + "\n$ ";
-    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    FgTrasElStty(finales, "");
 }
 
 // The same, and the person who sees no echo there types 'stty echo' to mend it: only that is theirs,
 // and the rest of what the wait set, still as the wait set it, comes back as found at the end.
 TEST_P(TerminalConDash, ElEcoDevueltoTrasUnSigstopDejaElRestoComoEstaba)
 {
-    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
-    ASSERT_NO_FATAL_FAILURE(DetenerConSigstop());
-    pty.Teclear("stty echo\r");
-    ASSERT_HASTA(pty.Muestra("$ "));
-    pty.Teclear("fg\r");
-    ASSERT_HASTA(pty.Muestra(kAviso));
-    ASSERT_HASTA(pty.ConAjustesDeEspera(antes));
-    pty.SigueEsperando(programa);
-    pty.Teclear("x");
-    ASSERT_HASTA(pty.Muestra("$ "));
-    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
-    esperado +=
-        std::string("[1] + Stopped (signal)           ") + trabajo + "\n$ $ fg\n" + trabajo + "\n" + kAviso + "\n$ ";
-    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    ASSERT_NO_FATAL_FAILURE(SttyTrasUnSigstop("stty echo"));
+    FgTrasElStty(antes, "fg\n");
 }
 
 }  // namespace

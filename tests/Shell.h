@@ -256,7 +256,33 @@ protected:
 };
 
 // dash, whose 'fg' always continues the job and which puts no settings of its own back on a stop.
-class TerminalConDash : public TerminalConShell {};
+class TerminalConDash : public TerminalConShell {
+protected:
+    // Stopped by SIGSTOP, so that the wait's settings stay in force at dash's prompt, and 'stty' typed there.
+    void SttyTrasUnSigstop(const std::string& stty)
+    {
+        ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
+        ASSERT_NO_FATAL_FAILURE(DetenerConSigstop());
+        pty.Teclear(stty + "\r");
+        ASSERT_HASTA(pty.Muestra("$ "));
+    }
+
+    // Then 'fg' and a key: the wait's settings are taken from 'quedan', which are those left at the end.
+    // 'eco' is what the shell shows of the 'fg' typed, with the echo the 'stty' left.
+    void FgTrasElStty(const termios& quedan, const std::string& eco)
+    {
+        pty.Teclear("fg\r");
+        ASSERT_HASTA(pty.Muestra(kAviso));
+        ASSERT_HASTA(pty.ConAjustesDeEspera(quedan));
+        pty.SigueEsperando(programa);
+        pty.Teclear("x");
+        ASSERT_HASTA(pty.Muestra("$ "));
+        EXPECT_TRUE(MismosAjustes(pty.Ajustes(), quedan));
+        esperado += std::string("[1] + Stopped (signal)           ") + trabajo + "\n$ $ " + eco + trabajo + "\n" +
+                    kAviso + "\n$ ";
+        EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    }
+};
 
 // A parameterised case of a shell is named by the shell.
 inline std::string NombreDelShell(const ::testing::TestParamInfo<CasoShell>& parametro)
