@@ -183,13 +183,17 @@ cp build/default/alumnos build/windows-x86/alumnos.exe build/default/paquetes/*.
 FIN
 
 copiar "$tmp/fuente"
+# reprotest hands its command to sh, so each word is quoted as sh reads it. bash's printf %q is not
+# that: in the POSIX locale it writes a non-ASCII letter as $'...', which dash reads as a dollar and
+# a quoted word.
+citado() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
 # Varying the time takes faketime, whose clock the build tools' checks of file times do not survive;
 # the second build comes later than the first anyway. When an artifact differs, reprotest shows
 # diffoscope's report of where.
 echo "building twice with reprotest"
 if ! reprotest --verbosity 1 --store-dir "$tmp/artefactos" --min-cpus 2 \
        --variations=+environment,+build_path,+kernel,+aslr,+num_cpus,+home,+locales,+exec_path,+timezone,+umask \
-       -s "$tmp/fuente" "bash $(printf %q "$construccion") $(printf %q "$extrana") $(printf %q "$sin_compiladores")" \
+       -s "$tmp/fuente" "bash $(citado "$construccion") $(citado "$extrana") $(citado "$sin_compiladores")" \
        'artefactos/*'; then
   # Again after a mark, so that the suite shows the report from its start.
   if [ -s "$tmp/artefactos/experiment-1.diffoscope.out" ]; then
