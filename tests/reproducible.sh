@@ -11,6 +11,10 @@ cd "$(dirname "$0")/.."
 raiz=$PWD
 # The builds take their time stamp from the commit alone.
 unset SOURCE_DATE_EPOCH
+# The odd folder's name below has a non-ASCII letter, which CPack's archive library cannot read where
+# the locale's characters are ASCII (the POSIX locale): there the first build runs in C.UTF-8. The
+# second build's locale differs from the first's all the same, by reprotest's variation.
+if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then export LC_ALL=C.UTF-8; fi
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
