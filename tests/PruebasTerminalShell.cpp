@@ -17,7 +17,7 @@ namespace {
 TEST_P(TerminalConShell, UnTrabajoDetenidoYMatadoTermina)
 {
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
-    ASSERT_NO_FATAL_FAILURE(Detener());
+    ASSERT_NO_FATAL_FAILURE(DetenerConCtrlZ());
     pty.Teclear("kill %1\r");
     if (!GetParam().killContinua) {
         ASSERT_HASTA(pty.Muestra("kill %1\r\n$ "));
@@ -36,14 +36,14 @@ TEST_P(TerminalConShell, UnTrabajoDetenidoYMatadoTermina)
 TEST_P(TerminalConShell, UnTrabajoSeguidoEnSegundoPlanoNoTocaElTerminal)
 {
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
-    ASSERT_NO_FATAL_FAILURE(Detener());
+    ASSERT_NO_FATAL_FAILURE(DetenerConCtrlZ());
     SeguirEnSegundoPlano();
     ASSERT_HASTA(pty.Muestra("$ "));
     ASSERT_HASTA(Detenido(programa));
     pty.LeerLoQueHay();
     ASSERT_NO_FATAL_FAILURE(ComprobarParadoAlLeer());
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
-    ReanudarYTerminar();
+    TraerAlPrimerPlanoYTerminar();
 }
 
 // Back in the foreground the pause says again that it waits, on a line of its own, and waits as
@@ -52,8 +52,8 @@ TEST_P(TerminalConShell, UnTrabajoDetenidoYReanudadoSigueEsperandoUnaTecla)
 {
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
     for (int vez = 0; vez < 2; ++vez) {
-        ASSERT_NO_FATAL_FAILURE(Detener());
-        ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
+        ASSERT_NO_FATAL_FAILURE(DetenerConCtrlZ());
+        ASSERT_NO_FATAL_FAILURE(TraerAlPrimerPlano(kAviso));
     }
     ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
 }
@@ -65,7 +65,7 @@ TEST_P(TerminalConShellQueRestaura, UnTrabajoParadoConSigstopYReanudadoSigueEspe
 {
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
     ASSERT_NO_FATAL_FAILURE(DetenerConSigstopYVerLaParada());
-    ReanudarYTerminar();
+    TraerAlPrimerPlanoYTerminar();
 }
 
 // 'bg' and at once 'fg', before the job has stopped again at its read: whenever the 'fg' comes, the
@@ -78,7 +78,7 @@ TEST_P(TerminalConDash, UnTrabajoSeguidoEnSegundoPlanoYTraidoEnSeguidaSigueEsper
 {
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
     for (int vez = 0; vez < 50; ++vez) {
-        ASSERT_NO_FATAL_FAILURE(Detener());
+        ASSERT_NO_FATAL_FAILURE(DetenerConCtrlZ());
         SeguirEnSegundoPlano();
         ASSERT_HASTA(pty.Muestra(EnPantalla(esperado).substr(pty.cursor)));
         ASSERT_HASTA(pty.Muestra("$ "));

@@ -22,8 +22,8 @@ TEST_P(TerminalConShell, ConLaSalidaEnUnFicheroElAvisoNoSeRepite)
     pty.Teclear(kRespuestas);
     ASSERT_HASTA(pty.ConAjustesDeEspera(antes));
     programa = pty.PrimerPlano();
-    ASSERT_NO_FATAL_FAILURE(Detener());
-    ASSERT_NO_FATAL_FAILURE(Reanudar(""));
+    ASSERT_NO_FATAL_FAILURE(DetenerConCtrlZ());
+    ASSERT_NO_FATAL_FAILURE(TraerAlPrimerPlano(""));
     ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla(""));
 
     EXPECT_EQ(salida.Contenido(), Dialogo(false) + kAviso + "\n");
@@ -61,7 +61,7 @@ TEST_P(TerminalConShell, UnTrabajoQueLlegaALaPausaEnSegundoPlanoSeDetieneSinToca
     ASSERT_HASTA(pty.Muestra("Pedro\r\nAna\r\n"));
     // Ctrl+Z is echoed as the shell's settings echo it: the pause's are not in force yet.
     esperado += "^Z";
-    ASSERT_NO_FATAL_FAILURE(Detener());
+    ASSERT_NO_FATAL_FAILURE(DetenerConCtrlZ());
     SeguirEnSegundoPlano();
     esperado += "$ ";
     ASSERT_HASTA(pty.Muestra(EnPantalla(esperado).substr(pty.cursor)));
@@ -74,7 +74,7 @@ TEST_P(TerminalConShell, UnTrabajoQueLlegaALaPausaEnSegundoPlanoSeDetieneSinToca
     EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
 
-    ASSERT_NO_FATAL_FAILURE(Reanudar(""));
+    ASSERT_NO_FATAL_FAILURE(TraerAlPrimerPlano(""));
     ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla(""));
     EXPECT_HASTA(tuberia.Muestra("\n"));
     EXPECT_EQ(tuberia.pantalla, primero + lleno + dialogo.substr(primero.size()) + kAviso + "\n");
@@ -85,7 +85,7 @@ TEST_P(TerminalConShell, UnTrabajoQueLlegaALaPausaEnSegundoPlanoSeDetieneSinToca
 TEST_P(TerminalConShell, LosAjustesCambiadosConElTrabajoDetenidoSonLosQueQuedan)
 {
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
-    ASSERT_NO_FATAL_FAILURE(Detener());
+    ASSERT_NO_FATAL_FAILURE(DetenerConCtrlZ());
     CambiarAjustesYTerminar("stty intr ^G -ixon");
 }
 

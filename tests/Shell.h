@@ -149,7 +149,7 @@ protected:
     }
 
     // Ctrl+Z at the pause: the job stops and the shell takes the terminal back as it was.
-    void Detener()
+    void DetenerConCtrlZ()
     {
         pty.Teclear("\x1a");
         ASSERT_HASTA(Detenido(programa)) << Describir(programa) << "the terminal serves group " << pty.PrimerPlano();
@@ -202,19 +202,19 @@ protected:
     void CambiarAjustesYTerminar(const std::string& stty)
     {
         ASSERT_NO_FATAL_FAILURE(CambiarAjustes(stty));
-        ReanudarYTerminar();
+        TraerAlPrimerPlanoYTerminar();
     }
 
     // 'fg', the job waits as before and says so again, and a key ends it with status 0.
-    void ReanudarYTerminar()
+    void TraerAlPrimerPlanoYTerminar()
     {
-        ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
+        ASSERT_NO_FATAL_FAILURE(TraerAlPrimerPlano(kAviso));
         ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
     }
 
     // 'fg': the job is back in front, waiting as before with the wait's settings taken from 'finales';
     // 'aviso' is what it shows then.
-    void Reanudar(const std::string& aviso)
+    void TraerAlPrimerPlano(const std::string& aviso)
     {
         pty.Teclear("fg\r");
         esperado += "fg\n" + trabajo + "\n" + aviso;
