@@ -50,8 +50,9 @@ class TerminalConOtraSalida : public Terminal {
 protected:
     // Starts the program, answered up to its pause; 'sinBloqueo' makes its output description
     // non-blocking.
-    void LlegarALaPausaConOtraSalida(bool sinBloqueo)
+    void LlegarALaPausaConOtraSalida(bool sinBloqueo, Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         Arrancar([this, sinBloqueo] {
             dup2(open(salida.terminal.c_str(), O_WRONLY | O_NOCTTY | (sinBloqueo ? O_NONBLOCK : 0)), STDOUT_FILENO);
             salida.Cerrar();
@@ -67,8 +68,9 @@ protected:
 
     // Stops the program and continues it. SIGSTOP is no stop a handler sees, so a continue is all the
     // program knows of it.
-    void DetenerYContinuar()
+    void DetenerYContinuar(Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         ASSERT_TRUE(Enviar(pty.hijo, SIGSTOP));
         ASSERT_HASTA(Detenido(pty.hijo));
         ASSERT_TRUE(Enviar(pty.hijo, SIGCONT));
@@ -76,8 +78,9 @@ protected:
 
     // The end: nothing more on the program's terminal but the answers' echo, nor on its output, and
     // 'error' on its standard error.
-    void ComprobarLoMostrado(const std::string& error)
+    void ComprobarLoMostrado(const std::string& error, Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         EXPECT_EQ(pty.pantalla, kEcoDeRespuestas);
         salida.LeerLoQueHay();
         EXPECT_EQ(salida.pantalla, mostrado);

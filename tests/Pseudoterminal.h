@@ -229,8 +229,9 @@ public:
 
     // Waits for the command's end and returns its wait status, -1 if it does not end. Then reads all
     // it wrote: until no process has the terminal open any more, which this one then opens again.
-    int Fin()
+    int Fin(Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         int estado = 0;
         // Read as it goes, so that a terminal full of output never holds it.
         if (!Hasta([&] { return waitpid(hijo, &estado, WNOHANG) == hijo; }, [this] { Leer(10); })) {
@@ -280,8 +281,9 @@ public:
 
     // Waits until the command surely waits for input (see EsperaEntrada), and checks that it has not
     // ended and nothing more is shown.
-    void SigueEsperando(pid_t lector = 0, long long dormidas = -1)
+    void SigueEsperando(pid_t lector = 0, long long dormidas = -1, Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         const pid_t vigilado = lector > 0 ? lector : hijo;
         ASSERT_HASTA(EsperaEntrada(lector, dormidas) || Acabado(vigilado)) << Describir(vigilado);
         const std::size_t visto = pantalla.size();

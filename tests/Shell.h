@@ -129,8 +129,9 @@ protected:
     }
 
     // Runs the program at the shell's prompt, answered up to its pause.
-    void LlegarALaPausaDesdeLaShell()
+    void LlegarALaPausaDesdeLaShell(Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         pty.Teclear(std::string(kOrden) + "\r");
         ASSERT_NO_FATAL_FAILURE(LlegarALaPausa());
         programa = pty.PrimerPlano();
@@ -149,8 +150,9 @@ protected:
     }
 
     // Ctrl+Z at the pause: the job stops and the shell takes the terminal back as it was.
-    void DetenerConCtrlZ()
+    void DetenerConCtrlZ(Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         pty.Teclear("\x1a");
         ASSERT_HASTA(Detenido(programa)) << Describir(programa) << "the terminal serves group " << pty.PrimerPlano();
         ASSERT_HASTA(pty.Muestra("$ "));
@@ -160,8 +162,9 @@ protected:
     }
 
     // SIGSTOP from outside: the job stops with no word to it, and the shell takes the terminal back.
-    void DetenerConSigstop()
+    void DetenerConSigstop(Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         ASSERT_TRUE(Enviar(programa, SIGSTOP));
         ASSERT_HASTA(Detenido(programa));
         ASSERT_HASTA(pty.Muestra("$ "));
@@ -176,8 +179,9 @@ protected:
 
     // After 'bg', once the shell has shown its prompt: it tells of the job's stop at its read before the
     // prompt if it has learnt of it by then, else later.
-    void ComprobarParadoAlLeer()
+    void ComprobarParadoAlLeer(Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         const std::string avisada = esperado + GetParam().paradoAlLeer + trabajo + "\n$ ";
         esperado += "$ ";
         if (pty.pantalla == EnPantalla(avisada)) {
@@ -188,8 +192,9 @@ protected:
 
     // Settings changed at the shell with 'stty', intr set to ^G among them: the ones the terminal is to
     // have from then on.
-    void CambiarAjustes(const std::string& stty)
+    void CambiarAjustes(const std::string& stty, Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         pty.Teclear(stty + "\r");
         esperado += stty + "\n$ ";
         ASSERT_HASTA(pty.Muestra(stty + "\r\n$ "));
@@ -199,23 +204,26 @@ protected:
 
     // With the job stopped, settings changed at the shell, then 'fg' and a key: the wait's settings are
     // taken from them, and they are the ones left at the end.
-    void CambiarAjustesYTerminar(const std::string& stty)
+    void CambiarAjustesYTerminar(const std::string& stty, Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         ASSERT_NO_FATAL_FAILURE(CambiarAjustes(stty));
         TraerAlPrimerPlanoYTerminar();
     }
 
     // 'fg', the job waits as before and says so again, and a key ends it with status 0.
-    void TraerAlPrimerPlanoYTerminar()
+    void TraerAlPrimerPlanoYTerminar(Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         ASSERT_NO_FATAL_FAILURE(TraerAlPrimerPlano(kAviso));
         ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
     }
 
     // 'fg': the job is back in front, waiting as before with the wait's settings taken from 'finales';
     // 'aviso' is what it shows then.
-    void TraerAlPrimerPlano(const std::string& aviso)
+    void TraerAlPrimerPlano(const std::string& aviso, Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         pty.Teclear("fg\r");
         esperado += "fg\n" + trabajo + "\n" + aviso;
         ASSERT_HASTA(pty.Muestra(EnPantalla(esperado).substr(pty.cursor)));
@@ -225,8 +233,9 @@ protected:
 
     // A key ends the wait, and the shell tells the program's status 0; 'fin' is what the program shows
     // then.
-    void TerminarConUnaTecla(const std::string& fin = "\n")
+    void TerminarConUnaTecla(const std::string& fin = "\n", Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         pty.Teclear("x");
         ASSERT_HASTA(pty.Muestra("$ "));
         pty.Teclear("echo \"estado=$?\"\r");
@@ -247,8 +256,9 @@ protected:
 class TerminalConShellQueRestaura : public TerminalConShell {
 protected:
     // SIGSTOP at the pause, and the shell's line for it, as for any stop.
-    void DetenerConSigstopYVerLaParada()
+    void DetenerConSigstopYVerLaParada(Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         ASSERT_NO_FATAL_FAILURE(DetenerConSigstop());
         esperado += GetParam().detenido + trabajo + "\n$ ";
         EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
@@ -259,8 +269,9 @@ protected:
 class TerminalConDash : public TerminalConShell {
 protected:
     // Stopped by SIGSTOP, so that the wait's settings stay in force at dash's prompt, and 'stty' typed there.
-    void SttyTrasUnSigstop(const std::string& stty)
+    void SttyTrasUnSigstop(const std::string& stty, Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
         ASSERT_NO_FATAL_FAILURE(DetenerConSigstop());
         pty.Teclear(stty + "\r");
@@ -269,8 +280,9 @@ protected:
 
     // Then 'fg' and a key: the wait's settings are taken from 'quedan', which are those left at the end.
     // 'eco' is what the shell shows of the 'fg' typed, with the echo the 'stty' left.
-    void FgTrasElStty(const termios& quedan, const std::string& eco)
+    void FgTrasElStty(const termios& quedan, const std::string& eco, Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         pty.Teclear("fg\r");
         ASSERT_HASTA(pty.Muestra(kAviso));
         ASSERT_HASTA(pty.ConAjustesDeEspera(quedan));
