@@ -45,12 +45,8 @@ TEST_P(TerminalConShell, UnTrabajoSeguidoEnSegundoPlanoNoTocaElTerminal)
     ASSERT_HASTA(pty.Muestra("$ "));
     ASSERT_HASTA(Detenido(programa));
     pty.LeerLoQueHay();
-    const std::string avisada = esperado + ParadoAlLeer() + "$ ";
-    esperado += "$ ";
-    if (pty.pantalla == EnPantalla(avisada)) {
-        esperado = avisada;
-    }
-    ASSERT_EQ(pty.pantalla, EnPantalla(esperado));
+    // The shell tells of the job's stop at its read before its prompt if it has learnt of it by then.
+    ASSERT_TRUE(EsUnaDe(pty.pantalla, {esperado + "$ ", esperado + ParadoAlLeer() + "$ "}, esperado));
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
     ASSERT_NO_FATAL_FAILURE(esperado += TraerAlPrimerPlano(kAviso));
     ASSERT_NO_FATAL_FAILURE(esperado += TerminarConUnaTecla());
@@ -102,12 +98,8 @@ TEST_P(TerminalConDash, UnTrabajoSeguidoEnSegundoPlanoYTraidoEnSeguidaSigueEsper
         esperado += SeguirEnSegundoPlano();
         ASSERT_HASTA(pty.Muestra(EnPantalla(esperado).substr(pty.cursor)));
         ASSERT_HASTA(pty.Muestra("$ "));
-        const std::string avisada = esperado + ParadoAlLeer() + "$ ";
-        esperado += "$ ";
-        if (pty.pantalla == EnPantalla(avisada)) {
-            esperado = avisada;
-        }
-        ASSERT_EQ(pty.pantalla, EnPantalla(esperado));
+        // The shell tells of the job's stop at its read before its prompt if it has learnt of it by then.
+        ASSERT_TRUE(EsUnaDe(pty.pantalla, {esperado + "$ ", esperado + ParadoAlLeer() + "$ "}, esperado));
         pty.Teclear("fg\r");
         esperado += "fg\n" + trabajo + "\n" + kAviso;
         ASSERT_HASTA(pty.Muestra(EnPantalla(esperado).substr(pty.cursor)));
@@ -115,10 +107,8 @@ TEST_P(TerminalConDash, UnTrabajoSeguidoEnSegundoPlanoYTraidoEnSeguidaSigueEsper
         // With every process on the terminal at rest, the shell waits for the job: both continues are in.
         ASSERT_HASTA(pty.EsperaEntrada());
         pty.LeerLoQueHay();
-        if (pty.pantalla == EnPantalla(esperado + kAviso)) {
-            esperado += kAviso;
-        }
-        ASSERT_EQ(pty.pantalla, EnPantalla(esperado));
+        // Said again once, or twice where a continue came once the terminal was already the job's.
+        ASSERT_TRUE(EsUnaDe(pty.pantalla, {esperado, esperado + kAviso}, esperado));
     }
     ASSERT_NO_FATAL_FAILURE(esperado += TerminarConUnaTecla());
     EXPECT_EQ(pty.pantalla, EnPantalla(esperado));

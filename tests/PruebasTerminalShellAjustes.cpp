@@ -141,12 +141,8 @@ TEST_P(TerminalConDash, UnTrabajoParadoConSigstopYSeguidoEnSegundoPlanoDejaLosAj
     // With echo off at its prompt, the shell shows what it writes and not what was typed.
     esperado += GetParam().enSegundoPlano + trabajo + "\n";
     pty.LeerLoQueHay();
-    const std::string avisada = esperado + ParadoAlLeer() + "$ ";
-    esperado += "$ ";
-    if (pty.pantalla == EnPantalla(avisada)) {
-        esperado = avisada;
-    }
-    ASSERT_EQ(pty.pantalla, EnPantalla(esperado));
+    // The shell tells of the job's stop at its read before its prompt if it has learnt of it by then.
+    ASSERT_TRUE(EsUnaDe(pty.pantalla, {esperado + "$ ", esperado + ParadoAlLeer() + "$ "}, esperado));
     pty.Teclear("fg\r");
     ASSERT_HASTA(pty.Muestra(kAviso));
     ASSERT_HASTA(pty.ConAjustesDeEspera());

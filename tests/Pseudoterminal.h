@@ -59,6 +59,26 @@ inline std::string EnPantalla(const std::string& texto)
     return pantalla;
 }
 
+// Whether the whole 'pantalla' is what a terminal shows of one of 'correctas', where more than one
+// screen is right; 'vista' is then that one, for the test to go on from. If none, the report prints
+// each of them and the screen, escaped.
+inline ::testing::AssertionResult EsUnaDe(const std::string& pantalla, const std::vector<std::string>& correctas,
+                                          std::string& vista)
+{
+    for (const std::string& correcta : correctas) {
+        if (pantalla == EnPantalla(correcta)) {
+            vista = correcta;
+            return ::testing::AssertionSuccess();
+        }
+    }
+    ::testing::AssertionResult fallo = ::testing::AssertionFailure();
+    fallo << "the screen is none of the " << correctas.size() << " right ones\n";
+    for (std::size_t i = 0; i < correctas.size(); ++i) {
+        fallo << "right one " << i + 1 << " " << EscapadoPorLineas(EnPantalla(correctas[i]));
+    }
+    return fallo << "the screen " << EscapadoPorLineas(pantalla);
+}
+
 // Sends 'senal' to 'pid', noted for the report; true if it was sent.
 inline bool Enviar(pid_t pid, int senal)
 {
