@@ -1,4 +1,4 @@
-// Test helper: the one way a test waits for a condition, and what it reports when the wait fails.
+// Test helper: the one way a test waits for a condition, what a failed wait reports, and at which line.
 #ifndef ALUMNOS_PRUEBAS_ESPERA_H
 #define ALUMNOS_PRUEBAS_ESPERA_H
 
@@ -165,8 +165,7 @@ private:
     }
 };
 
-// Where a helper was called from. As a helper's last parameter, defaulted, it is the line of the test
-// (or of the helper) that calls it.
+// A line of a source file. Defaulted as a helper's last parameter, it is the line that calls the helper.
 struct Lugar {
     explicit Lugar(const char* en = __builtin_FILE(), int enLaLinea = __builtin_LINE()) : fichero(en), linea(enLaLinea)
     {
@@ -176,9 +175,9 @@ struct Lugar {
     int linea;
 };
 
-// For its life, every failure in a helper is reported at the line that called it instead, and names
-// the helper's own line after it: so a report points at the test's line however deep the helpers go,
-// each helper on the way adding its line. A helper that waits or checks opens one first thing.
+// While it lives, the failures in a helper are reported at the line that called it, each naming the
+// line where it failed, so that a report points at the test's own line. A helper that waits or checks
+// opens one first, with its caller's line.
 class FallosEn {
 public:
     explicit FallosEn(const Lugar& llamada) : lugar(llamada)
@@ -193,8 +192,11 @@ public:
             const ::testing::TestPartResult& fallo = fallos.GetTestPartResult(i);
             std::string texto = fallo.message();
             if (fallo.file_name() != nullptr) {
-                texto += "\nwithin the call, at " + std::string(fallo.file_name()) + ":" +
-                         std::to_string(fallo.line_number());
+                if (!texto.empty() && texto.back() != '\n') {
+                    texto += '\n';
+                }
+                texto +=
+                    "within the call, at " + std::string(fallo.file_name()) + ":" + std::to_string(fallo.line_number());
             }
             GTEST_MESSAGE_AT_(lugar.fichero, lugar.linea, texto.c_str(), fallo.type());
         }
@@ -204,9 +206,9 @@ public:
     FallosEn& operator=(const FallosEn&) = delete;
 
 private:
-    const Lugar lugar;
-    ::testing::TestPartResultArray fallos;
-    std::optional<::testing::ScopedFakeTestPartResultReporter> captura;  // reset before they are reported again
+    const Lugar lugar;                                                   // where they are reported
+    ::testing::TestPartResultArray fallos;                               // as they came
+    std::optional<::testing::ScopedFakeTestPartResultReporter> captura;  // ended before they are reported again
 };
 
 // The report of a wait for 'condicion' that did not come.
