@@ -65,11 +65,12 @@ inline std::string EnPantalla(const std::string& texto)
 inline ::testing::AssertionResult EsUnaDe(const std::string& pantalla, const std::vector<std::string>& correctas,
                                           std::string& vista)
 {
-    for (const std::string& correcta : correctas) {
-        if (pantalla == EnPantalla(correcta)) {
-            vista = correcta;
-            return ::testing::AssertionSuccess();
-        }
+    const auto una = std::find_if(correctas.begin(), correctas.end(), [&pantalla](const std::string& correcta) {
+        return pantalla == EnPantalla(correcta);
+    });
+    if (una != correctas.end()) {
+        vista = *una;
+        return ::testing::AssertionSuccess();
     }
     ::testing::AssertionResult fallo = ::testing::AssertionFailure();
     fallo << "the screen is none of the " << correctas.size() << " right ones\n";

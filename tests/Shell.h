@@ -215,7 +215,7 @@ protected:
     std::string TraerAlPrimerPlano(const std::string& aviso, Lugar desde = Lugar())
     {
         const FallosEn fallos(desde);
-        const std::string texto = "fg\n" + trabajo + "\n" + aviso;
+        std::string texto = "fg\n" + trabajo + "\n" + aviso;
         [this, &texto] {
             pty.Teclear("fg\r");
             ASSERT_HASTA(pty.Muestra(EnPantalla(texto)));
