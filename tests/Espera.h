@@ -1,4 +1,4 @@
-// Test helper: the one way a test waits for a condition, and what it reports when the wait fails.
+// Test helper: the one way a test waits for a condition, what a failed wait reports, and at which line.
 #ifndef ALUMNOS_PRUEBAS_ESPERA_H
 #define ALUMNOS_PRUEBAS_ESPERA_H
 
@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 // How long a condition waited for may take before the test gives up on it: only how long a broken run
@@ -62,6 +64,19 @@ inline std::string Escapado(const std::string& bytes)
         } else {
             texto += c;
         }
+    }
+    return texto;
+}
+
+// A screen for a report: its size, then each of its lines escaped on a line of its own.
+inline std::string EscapadoPorLineas(const std::string& pantalla)
+{
+    std::string texto = "(" + std::to_string(pantalla.size()) + " bytes):\n";
+    std::size_t desde = 0;
+    while (desde < pantalla.size()) {
+        const std::size_t fin = std::min(pantalla.find('\n', desde), pantalla.size() - 1);
+        texto += "  " + Escapado(pantalla.substr(desde, fin + 1 - desde)) + "\n";
+        desde = fin + 1;
     }
     return texto;
 }
@@ -137,13 +152,7 @@ public:
     {
         std::string texto;
         for (const auto& [pantalla, nombre] : Todas()) {
-            texto += std::string(nombre) + " shows (" + std::to_string(pantalla->size()) + " bytes):\n";
-            std::size_t desde = 0;
-            while (desde < pantalla->size()) {
-                const std::size_t fin = std::min(pantalla->find('\n', desde), pantalla->size() - 1);
-                texto += "  " + Escapado(pantalla->substr(desde, fin + 1 - desde)) + "\n";
-                desde = fin + 1;
-            }
+            texto += std::string(nombre) + " shows " + EscapadoPorLineas(*pantalla);
         }
         return texto;
     }
@@ -154,6 +163,52 @@ private:
         static std::vector<std::pair<const std::string*, const char*>> todas;
         return todas;
     }
+};
+
+// A line of a source file. Defaulted as a helper's last parameter, it is the line that calls the helper.
+struct Lugar {
+    explicit Lugar(const char* en = __builtin_FILE(), int enLaLinea = __builtin_LINE()) : fichero(en), linea(enLaLinea)
+    {
+    }
+
+    const char* fichero;
+    int linea;
+};
+
+// While it lives, the failures in a helper are reported at the line that called it, each naming the
+// line where it failed, so that a report points at the test's own line. A helper that waits or checks
+// opens one first, with its caller's line.
+class FallosEn {
+public:
+    explicit FallosEn(const Lugar& llamada) : lugar(llamada)
+    {
+        captura.emplace(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &fallos);
+    }
+
+    ~FallosEn()
+    {
+        captura.reset();
+        for (int i = 0; i < fallos.size(); ++i) {
+            const ::testing::TestPartResult& fallo = fallos.GetTestPartResult(i);
+            std::string texto = fallo.message();
+            if (fallo.file_name() != nullptr) {
+                if (!texto.empty() && texto.back() != '\n') {
+                    texto += '\n';
+                }
+                texto +=
+                    "within the call, at " + std::string(fallo.file_name()) + ":" + std::to_string(fallo.line_number());
+            }
+            GTEST_MESSAGE_AT_(lugar.fichero, lugar.linea, texto.c_str(), fallo.type());
+        }
+    }
+
+    FallosEn(const FallosEn&) = delete;
+    FallosEn& operator=(const FallosEn&) = delete;
+
+private:
+    const Lugar lugar;                                                   // where they are reported
+    ::testing::TestPartResultArray fallos;                               // as they came
+    std::optional<::testing::ScopedFakeTestPartResultReporter> captura;  // ended before they are reported again
 };
 
 // The report of a wait for 'condicion' that did not come.

@@ -50,8 +50,9 @@ class TerminalConOtraSalida : public Terminal {
 protected:
     // Starts the program, answered up to its pause; 'sinBloqueo' makes its output description
     // non-blocking.
-    void LlegarALaPausaConOtraSalida(bool sinBloqueo)
+    void LlegarALaPausaConOtraSalida(bool sinBloqueo, Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         Arrancar([this, sinBloqueo] {
             dup2(open(salida.terminal.c_str(), O_WRONLY | O_NOCTTY | (sinBloqueo ? O_NONBLOCK : 0)), STDOUT_FILENO);
             salida.Cerrar();
@@ -67,8 +68,9 @@ protected:
 
     // Stops the program and continues it. SIGSTOP is no stop a handler sees, so a continue is all the
     // program knows of it.
-    void PararYContinuar()
+    void DetenerYContinuar(Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         ASSERT_TRUE(Enviar(pty.hijo, SIGSTOP));
         ASSERT_HASTA(Detenido(pty.hijo));
         ASSERT_TRUE(Enviar(pty.hijo, SIGCONT));
@@ -76,8 +78,9 @@ protected:
 
     // The end: nothing more on the program's terminal but the answers' echo, nor on its output, and
     // 'error' on its standard error.
-    void ComprobarLoMostrado(const std::string& error)
+    void ComprobarLoMostrado(const std::string& error, Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         EXPECT_EQ(pty.pantalla, kEcoDeRespuestas);
         salida.LeerLoQueHay();
         EXPECT_EQ(salida.pantalla, mostrado);
@@ -89,17 +92,18 @@ protected:
     const std::string mostrado = EnPantalla(Dialogo(false) + kAviso);  // what the output shows up to the pause
 };
 
-// The output stopped as Ctrl+S stops it: a non-blocking write to it fails at once, and once it is
-// started again later writes would succeed, so only the prompt's write fails.
-void Detener(const Pseudoterminal& salida)
+// The output suspended as Ctrl+S suspends it: a non-blocking write to it fails at once, and once it is
+// let go again later writes would succeed, so only the prompt's write fails.
+void SuspenderLaSalida(const Pseudoterminal& salida)
 {
-    Bitacora::Anotar("the output stopped");
+    Bitacora::Anotar("the output suspended");
     ASSERT_EQ(tcflow(salida.esclavo.Numero(), TCOOFF), 0);
 }
 
-void Reanudar(const Pseudoterminal& salida)
+// The output let go again, as Ctrl+Q lets it go.
+void RestablecerLaSalida(const Pseudoterminal& salida)
 {
-    Bitacora::Anotar("the output started again");
+    Bitacora::Anotar("the output let go again");
     ASSERT_EQ(tcflow(salida.esclavo.Numero(), TCOON), 0);
 }
 
@@ -122,7 +126,7 @@ TEST_P(TerminalAvisoFallido, UnAvisoTrasContinuarQueNoSeEscribeEsUnaEscrituraFal
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausaConOtraSalida(GetParam().sinBloqueo));
     GetParam().antes(salida);
     const long long escrituras = ProcesoDe(pty.hijo).escrituras;
-    ASSERT_NO_FATAL_FAILURE(PararYContinuar());
+    ASSERT_NO_FATAL_FAILURE(DetenerYContinuar());
     // The prompt's write has been tried once the program has made a write call and waits again.
     ASSERT_HASTA(ProcesoDe(pty.hijo).escrituras > escrituras);
     pty.SigueEsperando(pty.hijo);
@@ -139,25 +143,25 @@ INSTANTIATE_TEST_SUITE_P(
                                        [](Pseudoterminal&) {},
                                        "alumnos: no se pudo escribir en la salida estandar: Input/output error\n"},
                       CasoAvisoFallido{
-                          "SalidaDetenida", true, Detener, Reanudar,
+                          "SalidaSuspendida", true, SuspenderLaSalida, RestablecerLaSalida,
                           "alumnos: no se pudo escribir en la salida estandar: Resource temporarily unavailable\n"}),
     NombreDelCaso<CasoAvisoFallido>);
 
 class TerminalConLaSalidaParada : public TerminalConOtraSalida, public ::testing::WithParamInterface<CasoSenal> {};
 
-// The output stopped for good, as Ctrl+S or a hung link leaves it: the prompt shown again after a
+// The output suspended for good, as Ctrl+S or a hung link leaves it: the prompt shown again after a
 // continue waits to be written, and a signal that ends the program ends it there all the same, the
 // terminal as it was and nothing more written.
 TEST_P(TerminalConLaSalidaParada, UnaSenalTerminaAunqueElAvisoNoPuedaEscribirse)
 {
     const CasoSenal& caso = GetParam();
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausaConOtraSalida(false));
-    ASSERT_NO_FATAL_FAILURE(Detener(salida));
-    ASSERT_NO_FATAL_FAILURE(PararYContinuar());
+    ASSERT_NO_FATAL_FAILURE(SuspenderLaSalida(salida));
+    ASSERT_NO_FATAL_FAILURE(DetenerYContinuar());
     ASSERT_HASTA(DuermeEscribiendo(pty.hijo));
     ASSERT_NO_FATAL_FAILURE(EnviarSenal(pty, caso));
     ASSERT_NO_FATAL_FAILURE(ComprobarFinPorSenal(caso.senal));
-    ASSERT_NO_FATAL_FAILURE(Reanudar(salida));
+    ASSERT_NO_FATAL_FAILURE(RestablecerLaSalida(salida));
     ComprobarLoMostrado("");
 }
 

@@ -16,8 +16,10 @@ namespace {
 // SIGTERM and SIGCONT; dash's sends SIGTERM only, and the job takes it once 'fg' continues it.
 TEST_P(TerminalConShell, UnTrabajoDetenidoYMatadoTermina)
 {
-    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
-    ASSERT_NO_FATAL_FAILURE(Detener());
+    std::string esperado = "$ ";
+    ASSERT_NO_FATAL_FAILURE(esperado += LlegarALaPausaDesdeLaShell());
+    ASSERT_NO_FATAL_FAILURE(esperado += DetenerConCtrlZ());
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
     pty.Teclear("kill %1\r");
     if (!GetParam().killContinua) {
         ASSERT_HASTA(pty.Muestra("kill %1\r\n$ "));
@@ -35,27 +37,35 @@ TEST_P(TerminalConShell, UnTrabajoDetenidoYMatadoTermina)
 // prompt under the shell's. Its read stops it again, and in front it waits as before.
 TEST_P(TerminalConShell, UnTrabajoSeguidoEnSegundoPlanoNoTocaElTerminal)
 {
-    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
-    ASSERT_NO_FATAL_FAILURE(Detener());
-    SeguirEnSegundoPlano();
+    std::string esperado = "$ ";
+    ASSERT_NO_FATAL_FAILURE(esperado += LlegarALaPausaDesdeLaShell());
+    ASSERT_NO_FATAL_FAILURE(esperado += DetenerConCtrlZ());
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    esperado += SeguirEnSegundoPlano();
     ASSERT_HASTA(pty.Muestra("$ "));
     ASSERT_HASTA(Detenido(programa));
     pty.LeerLoQueHay();
-    ASSERT_NO_FATAL_FAILURE(ComprobarParadoAlLeer());
+    // The shell tells of the job's stop at its read before its prompt if it has learnt of it by then.
+    ASSERT_TRUE(EsUnaDe(pty.pantalla, {esperado + "$ ", esperado + ParadoAlLeer() + "$ "}, esperado));
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
-    ReanudarYTerminar();
+    ASSERT_NO_FATAL_FAILURE(esperado += TraerAlPrimerPlano(kAviso));
+    ASSERT_NO_FATAL_FAILURE(esperado += TerminarConUnaTecla());
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
 }
 
 // Back in the foreground the pause says again that it waits, on a line of its own, and waits as
 // before; the same again at the next stop.
 TEST_P(TerminalConShell, UnTrabajoDetenidoYReanudadoSigueEsperandoUnaTecla)
 {
-    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
+    std::string esperado = "$ ";
+    ASSERT_NO_FATAL_FAILURE(esperado += LlegarALaPausaDesdeLaShell());
     for (int vez = 0; vez < 2; ++vez) {
-        ASSERT_NO_FATAL_FAILURE(Detener());
-        ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
+        ASSERT_NO_FATAL_FAILURE(esperado += DetenerConCtrlZ());
+        EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+        ASSERT_NO_FATAL_FAILURE(esperado += TraerAlPrimerPlano(kAviso));
     }
-    ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
+    ASSERT_NO_FATAL_FAILURE(esperado += TerminarConUnaTecla());
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
 }
 
 // SIGSTOP stops the job without a word to it; continued in front, it still waits for one key without
@@ -63,9 +73,13 @@ TEST_P(TerminalConShell, UnTrabajoDetenidoYReanudadoSigueEsperandoUnaTecla)
 // wait's settings by such a stop: nothing the program can prevent.)
 TEST_P(TerminalConShellQueRestaura, UnTrabajoParadoConSigstopYReanudadoSigueEsperandoUnaTecla)
 {
-    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
-    ASSERT_NO_FATAL_FAILURE(DetenerConSigstopYVerLaParada());
-    ReanudarYTerminar();
+    std::string esperado = "$ ";
+    ASSERT_NO_FATAL_FAILURE(esperado += LlegarALaPausaDesdeLaShell());
+    ASSERT_NO_FATAL_FAILURE(esperado += DetenerConSigstop());
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    ASSERT_NO_FATAL_FAILURE(esperado += TraerAlPrimerPlano(kAviso));
+    ASSERT_NO_FATAL_FAILURE(esperado += TerminarConUnaTecla());
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
 }
 
 // 'bg' and at once 'fg', before the job has stopped again at its read: whenever the 'fg' comes, the
@@ -76,13 +90,16 @@ TEST_P(TerminalConShellQueRestaura, UnTrabajoParadoConSigstopYReanudadoSigueEspe
 // there any reader may stop in front.)
 TEST_P(TerminalConDash, UnTrabajoSeguidoEnSegundoPlanoYTraidoEnSeguidaSigueEsperando)
 {
-    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
+    std::string esperado = "$ ";
+    ASSERT_NO_FATAL_FAILURE(esperado += LlegarALaPausaDesdeLaShell());
     for (int vez = 0; vez < 50; ++vez) {
-        ASSERT_NO_FATAL_FAILURE(Detener());
-        SeguirEnSegundoPlano();
+        ASSERT_NO_FATAL_FAILURE(esperado += DetenerConCtrlZ());
+        EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+        esperado += SeguirEnSegundoPlano();
         ASSERT_HASTA(pty.Muestra(EnPantalla(esperado).substr(pty.cursor)));
         ASSERT_HASTA(pty.Muestra("$ "));
-        ASSERT_NO_FATAL_FAILURE(ComprobarParadoAlLeer());
+        // The shell tells of the job's stop at its read before its prompt if it has learnt of it by then.
+        ASSERT_TRUE(EsUnaDe(pty.pantalla, {esperado + "$ ", esperado + ParadoAlLeer() + "$ "}, esperado));
         pty.Teclear("fg\r");
         esperado += "fg\n" + trabajo + "\n" + kAviso;
         ASSERT_HASTA(pty.Muestra(EnPantalla(esperado).substr(pty.cursor)));
@@ -90,12 +107,11 @@ TEST_P(TerminalConDash, UnTrabajoSeguidoEnSegundoPlanoYTraidoEnSeguidaSigueEsper
         // With every process on the terminal at rest, the shell waits for the job: both continues are in.
         ASSERT_HASTA(pty.EsperaEntrada());
         pty.LeerLoQueHay();
-        if (pty.pantalla == EnPantalla(esperado + kAviso)) {
-            esperado += kAviso;
-        }
-        ASSERT_EQ(pty.pantalla, EnPantalla(esperado));
+        // Said again once, or twice where a continue came once the terminal was already the job's.
+        ASSERT_TRUE(EsUnaDe(pty.pantalla, {esperado, esperado + kAviso}, esperado));
     }
-    ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
+    ASSERT_NO_FATAL_FAILURE(esperado += TerminarConUnaTecla());
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
 }
 
 // A paste at the pause: its first byte is the key, and the shell gets the rest as it was pasted. What
@@ -111,8 +127,8 @@ TEST_P(TerminalConShell, UnaPegadaEnLaPausaDejaALaShellTodoMenosSuPrimerByte)
     pty.Teclear(kPegado);
     ASSERT_HASTA(pty.Muestra("linea-cuatro-de-cuatro\r\n$ "));
     // Typed with the wait's echo off, the paste itself is not shown.
-    esperado +=
-        orden + "\n" + DialogoConEco() + kAviso +
+    const std::string esperado =
+        "$ " + orden + "\n" + DialogoConEco() + kAviso +
         "\n$ [cho linea-uno-de-cuatro]\n$ linea-dos-de-cuatro\n$ linea-tres-de-cuatro\n$ linea-cuatro-de-cuatro\n$ ";
     EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));

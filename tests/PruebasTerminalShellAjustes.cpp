@@ -18,13 +18,15 @@ namespace {
 // shell's lines are on the terminal, not in the file, so the prompt is not repeated in it.
 TEST_P(TerminalConShell, ConLaSalidaEnUnFicheroElAvisoNoSeRepite)
 {
-    EmpezarConLaSalidaEnUnFichero();
+    std::string esperado = "$ " + EmpezarConLaSalidaEnUnFichero();
     pty.Teclear(kRespuestas);
     ASSERT_HASTA(pty.ConAjustesDeEspera(antes));
     programa = pty.PrimerPlano();
-    ASSERT_NO_FATAL_FAILURE(Detener());
-    ASSERT_NO_FATAL_FAILURE(Reanudar(""));
-    ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla(""));
+    ASSERT_NO_FATAL_FAILURE(esperado += DetenerConCtrlZ());
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    ASSERT_NO_FATAL_FAILURE(esperado += TraerAlPrimerPlano(""));
+    ASSERT_NO_FATAL_FAILURE(esperado += TerminarConUnaTecla(""));
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
 
     EXPECT_EQ(salida.Contenido(), Dialogo(false) + kAviso + "\n");
 }
@@ -41,7 +43,7 @@ TEST_P(TerminalConShell, UnTrabajoQueLlegaALaPausaEnSegundoPlanoSeDetieneSinToca
     ASSERT_GE(relleno.Numero(), 0);
     const int capacidad = fcntl(relleno.Numero(), F_SETPIPE_SZ, 4096);
     ASSERT_GT(capacidad, 0);
-    EmpezarConLaSalidaEnUnFichero();
+    std::string esperado = "$ " + EmpezarConLaSalidaEnUnFichero();
     pty.Teclear("Luis\rAna\rPedro\r");
     // What it writes up to the last prompt for an answer, and after it.
     const std::string dialogo = Dialogo(false);
@@ -61,9 +63,9 @@ TEST_P(TerminalConShell, UnTrabajoQueLlegaALaPausaEnSegundoPlanoSeDetieneSinToca
     ASSERT_HASTA(pty.Muestra("Pedro\r\nAna\r\n"));
     // Ctrl+Z is echoed as the shell's settings echo it: the pause's are not in force yet.
     esperado += "^Z";
-    ASSERT_NO_FATAL_FAILURE(Detener());
-    SeguirEnSegundoPlano();
-    esperado += "$ ";
+    ASSERT_NO_FATAL_FAILURE(esperado += DetenerConCtrlZ());
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    esperado += SeguirEnSegundoPlano() + "$ ";
     ASSERT_HASTA(pty.Muestra(EnPantalla(esperado).substr(pty.cursor)));
 
     // Room in the pipe: the program goes on to its pause, in the background.
@@ -74,8 +76,9 @@ TEST_P(TerminalConShell, UnTrabajoQueLlegaALaPausaEnSegundoPlanoSeDetieneSinToca
     EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
 
-    ASSERT_NO_FATAL_FAILURE(Reanudar(""));
-    ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla(""));
+    ASSERT_NO_FATAL_FAILURE(esperado += TraerAlPrimerPlano(""));
+    ASSERT_NO_FATAL_FAILURE(esperado += TerminarConUnaTecla(""));
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
     EXPECT_HASTA(tuberia.Muestra("\n"));
     EXPECT_EQ(tuberia.pantalla, primero + lleno + dialogo.substr(primero.size()) + kAviso + "\n");
 }
@@ -84,17 +87,24 @@ TEST_P(TerminalConShell, UnTrabajoQueLlegaALaPausaEnSegundoPlanoSeDetieneSinToca
 // what the program leaves when it ends, and the wait's own are taken from them.
 TEST_P(TerminalConShell, LosAjustesCambiadosConElTrabajoDetenidoSonLosQueQuedan)
 {
-    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
-    ASSERT_NO_FATAL_FAILURE(Detener());
-    CambiarAjustesYTerminar("stty intr ^G -ixon");
+    std::string esperado = "$ ";
+    ASSERT_NO_FATAL_FAILURE(esperado += LlegarALaPausaDesdeLaShell());
+    ASSERT_NO_FATAL_FAILURE(esperado += DetenerConCtrlZ());
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    ASSERT_NO_FATAL_FAILURE(esperado += CambiarAjustes("stty intr ^G -ixon"));
+    ASSERT_NO_FATAL_FAILURE(esperado += TraerAlPrimerPlano(kAviso));
+    ASSERT_NO_FATAL_FAILURE(esperado += TerminarConUnaTecla());
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
 }
 
 // Stopped by SIGSTOP with the wait's settings in force, then the settings changed at the shell: a kill
 // that ends the job in the background leaves them as the person set them.
 TEST_P(TerminalConShellQueRestaura, LosAjustesCambiadosTrasUnSigstopQuedanAlMatarElTrabajo)
 {
-    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
-    ASSERT_NO_FATAL_FAILURE(DetenerConSigstopYVerLaParada());
+    std::string esperado = "$ ";
+    ASSERT_NO_FATAL_FAILURE(esperado += LlegarALaPausaDesdeLaShell());
+    ASSERT_NO_FATAL_FAILURE(esperado += DetenerConSigstop());
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
     ASSERT_NO_FATAL_FAILURE(CambiarAjustes("stty intr ^G"));
     pty.Teclear("kill %1\r");
     EXPECT_HASTA(Acabado(programa));
@@ -105,9 +115,14 @@ TEST_P(TerminalConShellQueRestaura, LosAjustesCambiadosTrasUnSigstopQuedanAlMata
 // changes are the ones taken up again on 'fg', and the ones left at the end.
 TEST_P(TerminalConShellQueRestaura, LosAjustesCambiadosTrasUnSigstopSonLosQueQuedan)
 {
-    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
-    ASSERT_NO_FATAL_FAILURE(DetenerConSigstopYVerLaParada());
-    CambiarAjustesYTerminar("stty intr ^G");
+    std::string esperado = "$ ";
+    ASSERT_NO_FATAL_FAILURE(esperado += LlegarALaPausaDesdeLaShell());
+    ASSERT_NO_FATAL_FAILURE(esperado += DetenerConSigstop());
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    ASSERT_NO_FATAL_FAILURE(esperado += CambiarAjustes("stty intr ^G"));
+    ASSERT_NO_FATAL_FAILURE(esperado += TraerAlPrimerPlano(kAviso));
+    ASSERT_NO_FATAL_FAILURE(esperado += TerminarConUnaTecla());
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
 }
 
 // Stopped by SIGSTOP under a shell that puts no settings of its own back, so that the wait's stay in
@@ -115,18 +130,19 @@ TEST_P(TerminalConShellQueRestaura, LosAjustesCambiadosTrasUnSigstopSonLosQueQue
 // it found are still the ones it leaves, never the wait's taken for them.
 TEST_P(TerminalConDash, UnTrabajoParadoConSigstopYSeguidoEnSegundoPlanoDejaLosAjustes)
 {
-    ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
-    ASSERT_NO_FATAL_FAILURE(DetenerConSigstop());
+    std::string esperado = "$ ";
+    ASSERT_NO_FATAL_FAILURE(esperado += LlegarALaPausaDesdeLaShell());
+    ASSERT_NO_FATAL_FAILURE(esperado += DetenerConSigstop());
     const long long dormidas = ProcesoDe(programa).dormidas;
     pty.Teclear("bg\r");
     ASSERT_HASTA(pty.Muestra("$ "));
     // Stopped again, at its read, once it has run since the continue.
     ASSERT_HASTA(DetenidoOtraVez(programa, dormidas));
     // With echo off at its prompt, the shell shows what it writes and not what was typed.
-    esperado += std::string("[1] + Stopped (signal)           ") + trabajo + "\n$ " + GetParam().enSegundoPlano +
-                trabajo + "\n";
+    esperado += GetParam().enSegundoPlano + trabajo + "\n";
     pty.LeerLoQueHay();
-    ASSERT_NO_FATAL_FAILURE(ComprobarParadoAlLeer());
+    // The shell tells of the job's stop at its read before its prompt if it has learnt of it by then.
+    ASSERT_TRUE(EsUnaDe(pty.pantalla, {esperado + "$ ", esperado + ParadoAlLeer() + "$ "}, esperado));
     pty.Teclear("fg\r");
     ASSERT_HASTA(pty.Muestra(kAviso));
     ASSERT_HASTA(pty.ConAjustesDeEspera());
@@ -144,18 +160,22 @@ TEST_P(TerminalConDash, UnTrabajoParadoConSigstopYSeguidoEnSegundoPlanoDejaLosAj
 // with the wait's flow control off changes nothing, and the echo the shell shows none of what is typed.
 TEST_P(TerminalConDash, LosAjustesCambiadosTrasUnSigstopSonLosQueQuedan)
 {
-    ASSERT_NO_FATAL_FAILURE(SttyTrasUnSigstop("stty intr ^G -ixon"));
+    std::string esperado = "$ ";
+    ASSERT_NO_FATAL_FAILURE(esperado += SttyTrasUnSigstop("stty intr ^G -ixon"));
     finales.c_cc[VINTR] = '\a';
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), AjustesDeEsperaDesde(finales)));
-    FgTrasElStty(finales, "");
+    ASSERT_NO_FATAL_FAILURE(esperado += FgTrasElStty(finales, ""));
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
 }
 
 // The same, and the person who sees no echo there types 'stty echo' to mend it: only that is theirs,
 // and the rest of what the wait set, still as the wait set it, comes back as found at the end.
 TEST_P(TerminalConDash, ElEcoDevueltoTrasUnSigstopDejaElRestoComoEstaba)
 {
-    ASSERT_NO_FATAL_FAILURE(SttyTrasUnSigstop("stty echo"));
-    FgTrasElStty(antes, "fg\n");
+    std::string esperado = "$ ";
+    ASSERT_NO_FATAL_FAILURE(esperado += SttyTrasUnSigstop("stty echo"));
+    ASSERT_NO_FATAL_FAILURE(esperado += FgTrasElStty(antes, "fg\n"));
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
 }
 
 }  // namespace

@@ -59,6 +59,27 @@ inline std::string EnPantalla(const std::string& texto)
     return pantalla;
 }
 
+// Whether the whole 'pantalla' is what a terminal shows of one of 'correctas', where more than one
+// screen is right; 'vista' is then that one, for the test to go on from. If none, the report prints
+// each of them and the screen, escaped.
+inline ::testing::AssertionResult EsUnaDe(const std::string& pantalla, const std::vector<std::string>& correctas,
+                                          std::string& vista)
+{
+    const auto una = std::find_if(correctas.begin(), correctas.end(), [&pantalla](const std::string& correcta) {
+        return pantalla == EnPantalla(correcta);
+    });
+    if (una != correctas.end()) {
+        vista = *una;
+        return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult fallo = ::testing::AssertionFailure();
+    fallo << "the screen is none of the " << correctas.size() << " right ones\n";
+    for (std::size_t i = 0; i < correctas.size(); ++i) {
+        fallo << "right one " << i + 1 << " " << EscapadoPorLineas(EnPantalla(correctas[i]));
+    }
+    return fallo << "the screen " << EscapadoPorLineas(pantalla);
+}
+
 // Sends 'senal' to 'pid', noted for the report; true if it was sent.
 inline bool Enviar(pid_t pid, int senal)
 {
@@ -229,8 +250,9 @@ public:
 
     // Waits for the command's end and returns its wait status, -1 if it does not end. Then reads all
     // it wrote: until no process has the terminal open any more, which this one then opens again.
-    int Fin()
+    int Fin(Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         int estado = 0;
         // Read as it goes, so that a terminal full of output never holds it.
         if (!Hasta([&] { return waitpid(hijo, &estado, WNOHANG) == hijo; }, [this] { Leer(10); })) {
@@ -280,8 +302,9 @@ public:
 
     // Waits until the command surely waits for input (see EsperaEntrada), and checks that it has not
     // ended and nothing more is shown.
-    void SigueEsperando(pid_t lector = 0, long long dormidas = -1)
+    void SigueEsperando(pid_t lector = 0, long long dormidas = -1, Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         const pid_t vigilado = lector > 0 ? lector : hijo;
         ASSERT_HASTA(EsperaEntrada(lector, dormidas) || Acabado(vigilado)) << Describir(vigilado);
         const std::size_t visto = pantalla.size();

@@ -30,6 +30,7 @@ struct CasoShell {
     const char* enSegundoPlano;     // what its 'bg' writes, up to the job's text
     const char* finDeSegundoPlano;  // and after it
     const char* paradoAlLeer;       // what it writes when the job stops at a read, up to the job's text
+    const char* paradoConSigstop;   // and when SIGSTOP stops it
     bool sigcontBloqueado = false;  // started with SIGCONT blocked, which bash leaves so for its jobs
     bool sigcontIgnorado = false;   // started with SIGCONT ignored, which bash leaves so as well
 };
@@ -44,6 +45,7 @@ inline CasoShell Bash()
             true,
             "[1]+ ",
             " &",
+            "\n[1]+  Stopped                 ",
             "\n[1]+  Stopped                 "};
 }
 
@@ -58,7 +60,8 @@ inline CasoShell Dash()
             false,
             "[1] ",
             "",
-            "[1] + Stopped (tty input)        "};
+            "[1] + Stopped (tty input)        ",
+            "[1] + Stopped (signal)           "};
 }
 
 // A parent may start the program with SIGCONT blocked; the pause lets it in at its wait all the same.
@@ -102,7 +105,10 @@ inline std::vector<std::string> EnSuEntorno(const CasoShell& shell, const Ficher
     return orden;
 }
 
-// The shell on the terminal, the program its job, and the whole screen the two write.
+// The shell on the terminal, the program its job. A test builds the whole screen it expects from the
+// shell's first prompt, "$ ", on: each helper returns the text it adds to it. A helper that returns
+// its text takes its steps in a lambda, which a fatal failure ends as it ends a function returning
+// nothing; the text is returned all the same, and the test's ASSERT_NO_FATAL_FAILURE stops there.
 class TerminalConShell : public Terminal, public FicherosDelTrabajo, public ::testing::WithParamInterface<CasoShell> {
 protected:
     void SetUp() override
@@ -118,7 +124,6 @@ protected:
         ASSERT_HASTA(pty.Muestra("$ "));
         antes = pty.Ajustes();
         finales = antes;
-        esperado = "$ ";
     }
 
     // The program is not the test's child; a job that a failed case leaves behind must not outlive it,
@@ -129,158 +134,154 @@ protected:
     }
 
     // Runs the program at the shell's prompt, answered up to its pause.
-    void LlegarALaPausaDesdeLaShell()
+    std::string LlegarALaPausaDesdeLaShell(Lugar desde = Lugar())
     {
-        pty.Teclear(std::string(kOrden) + "\r");
-        ASSERT_NO_FATAL_FAILURE(LlegarALaPausa());
-        programa = pty.PrimerPlano();
-        ASSERT_HASTA(pty.ConAjustesDeEspera(antes));
-        esperado += std::string(kOrden) + "\n" + DialogoConEco() + kAviso;
+        const FallosEn fallos(desde);
         trabajo = GetParam().trabajo;
+        [this] {
+            pty.Teclear(std::string(kOrden) + "\r");
+            ASSERT_NO_FATAL_FAILURE(LlegarALaPausa());
+            programa = pty.PrimerPlano();
+            ASSERT_HASTA(pty.ConAjustesDeEspera(antes));
+        }();
+        return std::string(kOrden) + "\n" + DialogoConEco() + kAviso;
     }
 
     // Runs the program with its output in the file SALIDA names. The four answers' echo is counted in
     // the screen whenever they are typed: before the first stop.
-    void EmpezarConLaSalidaEnUnFichero()
+    std::string EmpezarConLaSalidaEnUnFichero()
     {
-        pty.Teclear(std::string(kOrdenAFichero) + "\r");
-        esperado += std::string(kOrdenAFichero) + "\nLuis\nAna\nPedro\nAna\n";
         trabajo = GetParam().trabajoAFichero;
+        pty.Teclear(std::string(kOrdenAFichero) + "\r");
+        return std::string(kOrdenAFichero) + "\nLuis\nAna\nPedro\nAna\n";
     }
 
     // Ctrl+Z at the pause: the job stops and the shell takes the terminal back as it was.
-    void Detener()
+    std::string DetenerConCtrlZ(Lugar desde = Lugar())
     {
-        pty.Teclear("\x1a");
-        ASSERT_HASTA(Detenido(programa)) << Describir(programa) << "the terminal serves group " << pty.PrimerPlano();
-        ASSERT_HASTA(pty.Muestra("$ "));
-        esperado += GetParam().detenido + trabajo + "\n$ ";
-        EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
-        EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+        const FallosEn fallos(desde);
+        [this] {
+            pty.Teclear("\x1a");
+            ASSERT_HASTA(Detenido(programa))
+                << Describir(programa) << "the terminal serves group " << pty.PrimerPlano();
+            ASSERT_HASTA(pty.Muestra("$ "));
+            EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+        }();
+        return GetParam().detenido + trabajo + "\n$ ";
     }
 
     // SIGSTOP from outside: the job stops with no word to it, and the shell takes the terminal back.
-    void DetenerConSigstop()
+    std::string DetenerConSigstop(Lugar desde = Lugar())
     {
-        ASSERT_TRUE(Enviar(programa, SIGSTOP));
-        ASSERT_HASTA(Detenido(programa));
-        ASSERT_HASTA(pty.Muestra("$ "));
+        const FallosEn fallos(desde);
+        [this] {
+            ASSERT_TRUE(Enviar(programa, SIGSTOP));
+            ASSERT_HASTA(Detenido(programa));
+            ASSERT_HASTA(pty.Muestra("$ "));
+        }();
+        return GetParam().paradoConSigstop + trabajo + "\n$ ";
     }
 
     // 'bg': the job goes on in the background, as the shell says.
-    void SeguirEnSegundoPlano()
+    std::string SeguirEnSegundoPlano()
     {
         pty.Teclear("bg\r");
-        esperado += std::string("bg\n") + GetParam().enSegundoPlano + trabajo + GetParam().finDeSegundoPlano + "\n";
+        return std::string("bg\n") + GetParam().enSegundoPlano + trabajo + GetParam().finDeSegundoPlano + "\n";
     }
 
-    // After 'bg', once the shell has shown its prompt: it tells of the job's stop at its read before the
-    // prompt if it has learnt of it by then, else later.
-    void ComprobarParadoAlLeer()
+    // The shell's line for the job's stop at its read, which it writes once it has learnt of it: before
+    // its next prompt, or at a later one.
+    std::string ParadoAlLeer() const
     {
-        const std::string avisada = esperado + GetParam().paradoAlLeer + trabajo + "\n$ ";
-        esperado += "$ ";
-        if (pty.pantalla == EnPantalla(avisada)) {
-            esperado = avisada;
-        }
-        ASSERT_EQ(pty.pantalla, EnPantalla(esperado));
+        return GetParam().paradoAlLeer + trabajo + "\n";
     }
 
     // Settings changed at the shell with 'stty', intr set to ^G among them: the ones the terminal is to
     // have from then on.
-    void CambiarAjustes(const std::string& stty)
+    std::string CambiarAjustes(const std::string& stty, Lugar desde = Lugar())
     {
-        pty.Teclear(stty + "\r");
-        esperado += stty + "\n$ ";
-        ASSERT_HASTA(pty.Muestra(stty + "\r\n$ "));
-        finales = pty.Ajustes();
-        ASSERT_EQ(finales.c_cc[VINTR], '\a');
-    }
-
-    // With the job stopped, settings changed at the shell, then 'fg' and a key: the wait's settings are
-    // taken from them, and they are the ones left at the end.
-    void CambiarAjustesYTerminar(const std::string& stty)
-    {
-        ASSERT_NO_FATAL_FAILURE(CambiarAjustes(stty));
-        ReanudarYTerminar();
-    }
-
-    // 'fg', the job waits as before and says so again, and a key ends it with status 0.
-    void ReanudarYTerminar()
-    {
-        ASSERT_NO_FATAL_FAILURE(Reanudar(kAviso));
-        ASSERT_NO_FATAL_FAILURE(TerminarConUnaTecla());
+        const FallosEn fallos(desde);
+        [this, &stty] {
+            pty.Teclear(stty + "\r");
+            ASSERT_HASTA(pty.Muestra(stty + "\r\n$ "));
+            finales = pty.Ajustes();
+            ASSERT_EQ(finales.c_cc[VINTR], '\a');
+        }();
+        return stty + "\n$ ";
     }
 
     // 'fg': the job is back in front, waiting as before with the wait's settings taken from 'finales';
     // 'aviso' is what it shows then.
-    void Reanudar(const std::string& aviso)
+    std::string TraerAlPrimerPlano(const std::string& aviso, Lugar desde = Lugar())
     {
-        pty.Teclear("fg\r");
-        esperado += "fg\n" + trabajo + "\n" + aviso;
-        ASSERT_HASTA(pty.Muestra(EnPantalla(esperado).substr(pty.cursor)));
-        ASSERT_HASTA(pty.ConAjustesDeEspera(finales));
-        pty.SigueEsperando(programa);
+        const FallosEn fallos(desde);
+        std::string texto = "fg\n" + trabajo + "\n" + aviso;
+        [this, &texto] {
+            pty.Teclear("fg\r");
+            ASSERT_HASTA(pty.Muestra(EnPantalla(texto)));
+            ASSERT_HASTA(pty.ConAjustesDeEspera(finales));
+            pty.SigueEsperando(programa);
+        }();
+        return texto;
     }
 
-    // A key ends the wait, and the shell tells the program's status 0; 'fin' is what the program shows
-    // then.
-    void TerminarConUnaTecla(const std::string& fin = "\n")
+    // A key ends the wait, and the shell tells the program's status 0, with the terminal's settings
+    // 'finales'; 'fin' is what the program shows then.
+    std::string TerminarConUnaTecla(const std::string& fin = "\n", Lugar desde = Lugar())
     {
-        pty.Teclear("x");
-        ASSERT_HASTA(pty.Muestra("$ "));
-        pty.Teclear("echo \"estado=$?\"\r");
-        ASSERT_HASTA(pty.Muestra("estado=0\r\n$ "));
-        esperado += fin + "$ echo \"estado=$?\"\nestado=0\n$ ";
-        EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
-        EXPECT_TRUE(MismosAjustes(pty.Ajustes(), finales));
+        const FallosEn fallos(desde);
+        [this] {
+            pty.Teclear("x");
+            ASSERT_HASTA(pty.Muestra("$ "));
+            pty.Teclear("echo \"estado=$?\"\r");
+            ASSERT_HASTA(pty.Muestra("estado=0\r\n$ "));
+            EXPECT_TRUE(MismosAjustes(pty.Ajustes(), finales));
+        }();
+        return fin + "$ echo \"estado=$?\"\nestado=0\n$ ";
     }
 
     termios antes{};    // the settings the shell gave the terminal for the program
     termios finales{};  // those it is to have after the program, 'antes' unless changed meanwhile
     pid_t programa = -1;
-    std::string esperado;  // the whole screen so far, as the program and the shell write it
-    std::string trabajo;   // the job's text in the shell's lines
+    std::string trabajo;  // the job's text in the shell's lines
 };
 
 // bash and its cases with SIGCONT set aside, which put their own settings back on a stop.
-class TerminalConShellQueRestaura : public TerminalConShell {
-protected:
-    // SIGSTOP at the pause, and the shell's line for it, as for any stop.
-    void DetenerConSigstopYVerLaParada()
-    {
-        ASSERT_NO_FATAL_FAILURE(DetenerConSigstop());
-        esperado += GetParam().detenido + trabajo + "\n$ ";
-        EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
-    }
-};
+class TerminalConShellQueRestaura : public TerminalConShell {};
 
 // dash, whose 'fg' always continues the job and which puts no settings of its own back on a stop.
 class TerminalConDash : public TerminalConShell {
 protected:
-    // Stopped by SIGSTOP, so that the wait's settings stay in force at dash's prompt, and 'stty' typed there.
-    void SttyTrasUnSigstop(const std::string& stty)
+    // Stopped by SIGSTOP, so that the wait's settings stay in force at dash's prompt, and 'stty' typed
+    // there, which that prompt does not echo.
+    std::string SttyTrasUnSigstop(const std::string& stty, Lugar desde = Lugar())
     {
-        ASSERT_NO_FATAL_FAILURE(LlegarALaPausaDesdeLaShell());
-        ASSERT_NO_FATAL_FAILURE(DetenerConSigstop());
-        pty.Teclear(stty + "\r");
-        ASSERT_HASTA(pty.Muestra("$ "));
+        const FallosEn fallos(desde);
+        std::string texto;
+        [this, &stty, &texto] {
+            ASSERT_NO_FATAL_FAILURE(texto += LlegarALaPausaDesdeLaShell());
+            ASSERT_NO_FATAL_FAILURE(texto += DetenerConSigstop());
+            pty.Teclear(stty + "\r");
+            ASSERT_HASTA(pty.Muestra("$ "));
+        }();
+        return texto + "$ ";
     }
 
     // Then 'fg' and a key: the wait's settings are taken from 'quedan', which are those left at the end.
     // 'eco' is what the shell shows of the 'fg' typed, with the echo the 'stty' left.
-    void FgTrasElStty(const termios& quedan, const std::string& eco)
+    std::string FgTrasElStty(const termios& quedan, const std::string& eco, Lugar desde = Lugar())
     {
-        pty.Teclear("fg\r");
-        ASSERT_HASTA(pty.Muestra(kAviso));
-        ASSERT_HASTA(pty.ConAjustesDeEspera(quedan));
-        pty.SigueEsperando(programa);
-        pty.Teclear("x");
-        ASSERT_HASTA(pty.Muestra("$ "));
-        EXPECT_TRUE(MismosAjustes(pty.Ajustes(), quedan));
-        esperado += std::string("[1] + Stopped (signal)           ") + trabajo + "\n$ $ " + eco + trabajo + "\n" +
-                    kAviso + "\n$ ";
-        EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+        const FallosEn fallos(desde);
+        [this, &quedan] {
+            pty.Teclear("fg\r");
+            ASSERT_HASTA(pty.Muestra(kAviso));
+            ASSERT_HASTA(pty.ConAjustesDeEspera(quedan));
+            pty.SigueEsperando(programa);
+            pty.Teclear("x");
+            ASSERT_HASTA(pty.Muestra("$ "));
+            EXPECT_TRUE(MismosAjustes(pty.Ajustes(), quedan));
+        }();
+        return eco + trabajo + "\n" + kAviso + "\n$ ";
     }
 };
 

@@ -43,8 +43,10 @@ protected:
 
     // Answers each prompt, one line after the other, up to the pause; 'antesDeBuscar' runs once the
     // search prompt is shown.
-    void LlegarALaPausa(const std::function<void()>& antesDeBuscar = [] {})
+    void LlegarALaPausa(
+        const std::function<void()>& antesDeBuscar = [] {}, Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         for (const std::string nombre : {"Luis", "Ana", "Pedro"}) {
             ASSERT_HASTA(pty.Muestra("Intro nombre\r\n"));
             pty.Teclear(nombre + "\r");
@@ -57,16 +59,18 @@ protected:
     }
 
     // Ended with status 'codigo', and the terminal has the settings it had before the program started.
-    void ComprobarFin(int codigo = 0)
+    void ComprobarFin(int codigo = 0, Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         EXPECT_TRUE(SalioCon(pty.Fin(), codigo));
         EXPECT_TRUE(MismosAjustes(pty.Ajustes(), pty.iniciales));
     }
 
     // The program ended by 'senal', the way that signal always ends it, with the terminal's settings as
     // they were before it started.
-    void ComprobarFinPorSenal(int senal)
+    void ComprobarFinPorSenal(int senal, Lugar desde = Lugar())
     {
+        const FallosEn fallos(desde);
         EXPECT_TRUE(MurioPor(pty.Fin(), senal));
         EXPECT_TRUE(MismosAjustes(pty.Ajustes(), pty.iniciales));
     }
