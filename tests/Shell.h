@@ -87,7 +87,9 @@ struct FicherosDelTrabajo {
     const FicheroTemporal estado{"salida.estado"};    // the status its shell tells
 };
 
-// The command that starts 'shell' with no environment but that: the paths, SALIDA naming 'salida'.
+// The command that starts 'shell' with no environment but that: the paths, SALIDA naming 'salida', and
+// the sanitizers' options the test was given, so that the program runs under them as it does started
+// by the test itself.
 inline std::vector<std::string> EnSuEntorno(const CasoShell& shell, const FicheroTemporal& salida)
 {
     const char* const ruta = std::getenv("PATH");
@@ -98,6 +100,11 @@ inline std::vector<std::string> EnSuEntorno(const CasoShell& shell, const Ficher
                                    "HISTFILE=",
                                    std::string("PROGRAMA=") + ALUMNOS_PROGRAMA,
                                    "SALIDA=" + salida.ruta};
+    for (const std::string nombre : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* const valor = std::getenv(nombre.c_str()); valor != nullptr) {
+            orden.push_back(nombre + "=" + valor);
+        }
+    }
     orden.insert(orden.end(), shell.orden.begin(), shell.orden.end());
     return orden;
 }
