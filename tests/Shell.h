@@ -89,8 +89,9 @@ struct FicherosDelTrabajo {
 
 // The command that starts 'shell' with no environment but that: the paths, SALIDA naming 'salida', and
 // the sanitizers' options the test was given, so that the program runs under them as it does started
-// by the test itself.
-inline std::vector<std::string> EnSuEntorno(const CasoShell& shell, const FicheroTemporal& salida)
+// by the test itself. 'sinFugas' leaves the leak check out of them, for a run whose case says why.
+inline std::vector<std::string> EnSuEntorno(const CasoShell& shell, const FicheroTemporal& salida,
+                                            bool sinFugas = false)
 {
     const char* const ruta = std::getenv("PATH");
     std::vector<std::string> orden{"env",
@@ -101,8 +102,10 @@ inline std::vector<std::string> EnSuEntorno(const CasoShell& shell, const Ficher
                                    std::string("PROGRAMA=") + ALUMNOS_PROGRAMA,
                                    "SALIDA=" + salida.ruta};
     for (const std::string nombre : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-        if (const char* const valor = std::getenv(nombre.c_str()); valor != nullptr) {
-            orden.push_back(nombre + "=" + valor);
+        const char* const valor = std::getenv(nombre.c_str());
+        const bool apagar = sinFugas && nombre == "ASAN_OPTIONS";
+        if (valor != nullptr || apagar) {
+            orden.push_back(nombre + "=" + (valor != nullptr ? valor : "") + (apagar ? ":detect_leaks=0" : ""));
         }
     }
     orden.insert(orden.end(), shell.orden.begin(), shell.orden.end());
