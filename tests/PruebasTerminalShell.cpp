@@ -195,7 +195,10 @@ protected:
 TEST_P(TerminalConShellQueCuelga, UnTerminalQueCuelgaEnLaPausaEsUnaLecturaFallida)
 {
     const CasoColgarConShell& caso = GetParam();
-    pty.Arrancar(EnSuEntorno(Dash(), salida));
+    // A job still in front when dash ends is sent SIGCONT by the system, while it may be ending too: the
+    // leak check at exit stops the process, and that continue undoes the stop it waits for. A stopped
+    // job is continued once, before it goes on, and keeps the leak check.
+    pty.Arrancar(EnSuEntorno(Dash(), salida, caso.parada == Parada::Ninguna));
     ASSERT_HASTA(pty.Muestra("$ "));
     const termios antes = pty.Ajustes();
     pty.Teclear(std::string("sh -c 'trap \"\" HUP; \"$PROGRAMA\"") + (caso.aFichero ? " >\"$SALIDA\"" : "") +

@@ -90,8 +90,11 @@ struct FicherosDelTrabajo {
     const FicheroTemporal estado{"salida.estado"};    // the status its shell tells
 };
 
-// The command that starts 'shell' with no environment but that: the paths, SALIDA naming 'salida'.
-inline std::vector<std::string> EnSuEntorno(const CasoShell& shell, const FicheroTemporal& salida)
+// The command that starts 'shell' with no environment but that: the paths, SALIDA naming 'salida', and
+// the sanitizers' options the test was given, so that the program runs under them as it does started
+// by the test itself. 'sinFugas' leaves the leak check out of them, for a run whose case says why.
+inline std::vector<std::string> EnSuEntorno(const CasoShell& shell, const FicheroTemporal& salida,
+                                            bool sinFugas = false)
 {
     const char* const ruta = std::getenv("PATH");
     std::vector<std::string> orden{"env",
@@ -101,6 +104,13 @@ inline std::vector<std::string> EnSuEntorno(const CasoShell& shell, const Ficher
                                    "HISTFILE=",
                                    std::string("PROGRAMA=") + ALUMNOS_PROGRAMA,
                                    "SALIDA=" + salida.ruta};
+    for (const std::string nombre : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        const char* const valor = std::getenv(nombre.c_str());
+        const bool apagar = sinFugas && nombre == "ASAN_OPTIONS";
+        if (valor != nullptr || apagar) {
+            orden.push_back(nombre + "=" + (valor != nullptr ? valor : "") + (apagar ? ":detect_leaks=0" : ""));
+        }
+    }
     orden.insert(orden.end(), shell.orden.begin(), shell.orden.end());
     return orden;
 }
