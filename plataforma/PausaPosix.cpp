@@ -143,7 +143,10 @@ int AbrirPropia(int descriptor, int modo)
     char ruta[32];
     static_cast<void>(std::snprintf(ruta, sizeof ruta, "/proc/self/fd/%d", descriptor));
     const int propia = open(ruta, modo | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    return propia >= 0 ? propia : descriptor;
+    if (propia < 0) {
+        return descriptor;
+    }
+    return propia;
 }
 
 // A description the caller made non-blocking is written at once, as every write of the run is: one it

@@ -35,7 +35,7 @@ TEST_P(Gramatica, UnaPulsacionTomaLosBytesDeUnaTecla)
     EXPECT_EQ(pulsacion == Pulsacion::Sigue, caso.esperaElMomento);
 }
 
-const std::string kPegado = "echo linea-uno\recho linea-dos\recho linea-tres\recho linea-cuatro\r";
+const char kPegado[] = "echo linea-uno\recho linea-dos\recho linea-tres\recho linea-cuatro\r";
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, Gramatica,
