@@ -1,14 +1,18 @@
 // There is no "pause" command here, so this does in-process what it does on the Windows console:
 // show the prompt, wait for one key without echo or Enter, end the line. No child process, no shell.
-// Signals are held back but inside its one wait; their handlers only note that they came, and the
-// code after the wait acts on them.
+// All the pause waits for (room for its prompt, a byte of the key, a signal) it waits for in one
+// ppoll, the one call here that blocks: signals are held back but there, their handlers only note
+// what came, and the loop acts on it in one short step.
 #include "Pausa.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,6 +21,7 @@
 namespace {
 
 const char kAviso[] = "Presione una tecla para continuar . . . ";
+const int kLargoDelAviso = sizeof kAviso - 1;
 
 // Catchable signals whose default action ends the process; the real-time ones are added at run time.
 const int kSenalesDeFin[] = {
@@ -36,26 +41,38 @@ const int kSenalesDeFin[] = {
 // one that continues it.
 const int kSenalesDeTrabajo[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
 
-// The pause's state, all of it. The handlers write only the arrivals: for each signal, when it last
-// came (a count of arrivals; 0, not since the wait last acted on it), and whether the system sent it.
-struct Estado {
-    volatile std::sig_atomic_t llegadas[NSIG];
-    volatile std::sig_atomic_t ultimaLlegada;
+// All the handlers write: for each signal, when it last came (a count of arrivals; 0, not since the
+// loop last looked), and whether the system sent it.
+struct Llegadas {
+    volatile std::sig_atomic_t cuando[NSIG];
+    volatile std::sig_atomic_t ultima;
     volatile std::sig_atomic_t delSistema[NSIG];
+} llegadas;
+
+// The rest of the pause's state, which only the loop touches.
+struct Estado {
     struct sigaction accionesPrevias[NSIG];
-    sigset_t mascaraPrevia;    // the signal mask the pause found
-    sigset_t mascaraDeEspera;  // that mask with every handled signal let in, SIGCONT included
-    struct termios ajustesOriginales;
-    bool ajustesPuestos;    // the wait's settings are in force
-    bool salidaEnTerminal;  // the output goes where the shell writes its job lines
-    int avisoFallido;       // the errno of a prompt shown again that could not be written
+    sigset_t mascaraPrevia;                     // the signal mask the pause found
+    sigset_t mascaraDeEspera;                   // that mask with every handled signal let in, SIGCONT included
+    sigset_t mascaraDePeticion;                 // every signal held back but SIGTTIN, where the pause takes it
+    struct termios encontrados;                 // the settings to put back
+    bool ajustesPuestos;                        // the wait's settings are in force
+    int entrada;                                // where the key is read
+    int salida;                                 // where the prompt is written
+    bool salidaEnTerminal;                      // the output goes where the shell writes its job lines
+    bool salidaDelLlamador;                     // the output is the caller's non-blocking description, written at once
+    int avisoPorEscribir;                       // bytes of the prompt still to write
+    bool avisoMostrado;                         // the first prompt has been written whole
+    int avisoFallido;                           // the errno of a write of the prompt that failed
+    unsigned char tecla[kLargoDeUnaPulsacion];  // the bytes of the press read so far
+    int leidos;
 } estado;
 
-void Anotar(int senal, siginfo_t* info, void* /*contexto*/)
+void AnotarLlegada(int senal, siginfo_t* info, void* /*contexto*/)
 {
-    estado.ultimaLlegada = estado.ultimaLlegada + 1;
-    estado.llegadas[senal] = estado.ultimaLlegada;
-    estado.delSistema[senal] = info != nullptr && info->si_code == SI_KERNEL ? 1 : 0;
+    llegadas.ultima = llegadas.ultima + 1;
+    llegadas.cuando[senal] = llegadas.ultima;
+    llegadas.delSistema[senal] = info != nullptr && info->si_code == SI_KERNEL ? 1 : 0;
 }
 
 // Calls 'funcion' with each signal the pause handles (or leaves ignored, as the caller set it).
@@ -72,27 +89,28 @@ template <typename Funcion> void ParaCadaSenal(Funcion funcion)
     }
 }
 
-void Instalar(int senal, void (*manejador)(int))
-{
-    struct sigaction accion {};
-    accion.sa_handler = manejador;
-    sigfillset(&accion.sa_mask);
-    sigaction(senal, &accion, nullptr);
-}
+// What a signal does: noted by the pause, every other signal held back meanwhile; the system's
+// default; or what the caller had.
+enum class Accion { Anotar, PorDefecto, LaPrevia };
 
-// The same with the handler that notes what came.
-void InstalarAnotar(int senal)
+void FijarAccion(int senal, Accion accion)
 {
-    struct sigaction accion {};
-    accion.sa_sigaction = Anotar;
-    accion.sa_flags = SA_SIGINFO;
-    sigfillset(&accion.sa_mask);
-    sigaction(senal, &accion, nullptr);
+    struct sigaction nueva {};
+    sigfillset(&nueva.sa_mask);
+    if (accion == Accion::Anotar) {
+        nueva.sa_sigaction = AnotarLlegada;
+        nueva.sa_flags = SA_SIGINFO;
+    } else if (accion == Accion::PorDefecto) {
+        nueva.sa_handler = SIG_DFL;
+    } else {
+        nueva = estado.accionesPrevias[senal];
+    }
+    sigaction(senal, &nueva, nullptr);
 }
 
 // Whether the pause takes 'senal': one the caller ignored or held back stays so, as at every other
 // point of the run; but a job is continued whatever the caller did with SIGCONT.
-bool Tomada(int senal)
+bool Atendida(int senal)
 {
     return senal == SIGCONT ||
            (estado.accionesPrevias[senal].sa_handler != SIG_IGN && sigismember(&estado.mascaraPrevia, senal) == 0);
@@ -105,13 +123,52 @@ void InstalarManejadores()
     sigfillset(&todas);
     sigprocmask(SIG_BLOCK, &todas, &estado.mascaraPrevia);
     estado.mascaraDeEspera = estado.mascaraPrevia;
+    estado.mascaraDePeticion = todas;
     ParaCadaSenal([](int senal) {
         sigaction(senal, nullptr, &estado.accionesPrevias[senal]);
-        if (Tomada(senal)) {
+        if (Atendida(senal)) {
             sigdelset(&estado.mascaraDeEspera, senal);
-            InstalarAnotar(senal);
+            FijarAccion(senal, Accion::Anotar);
         }
     });
+    if (Atendida(SIGTTIN)) {
+        sigdelset(&estado.mascaraDePeticion, SIGTTIN);
+    }
+}
+
+// A non-blocking description of the terminal on 'descriptor' of the pause's own, so that no read or
+// write of it can wait, the caller's shared one left as it is; 'descriptor' where it cannot be opened.
+int AbrirPropia(int descriptor, int modo)
+{
+    char ruta[32];
+    static_cast<void>(std::snprintf(ruta, sizeof ruta, "/proc/self/fd/%d", descriptor));
+    const int propia = open(ruta, modo | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (propia < 0) {
+        return descriptor;
+    }
+    return propia;
+}
+
+// A description the caller made non-blocking is written at once, as every write of the run is: one it
+// cannot take fails (TerminalAvisoFallido/SalidaDetenida). A file or a pipe is written as it is.
+void AbrirDescriptores()
+{
+    estado.entrada = AbrirPropia(STDIN_FILENO, O_RDONLY);
+    estado.salidaEnTerminal = isatty(STDOUT_FILENO) != 0;
+    const int banderas = fcntl(STDOUT_FILENO, F_GETFL);
+    estado.salidaDelLlamador = banderas >= 0 && (banderas & O_NONBLOCK) != 0;
+    estado.salida =
+        estado.salidaEnTerminal && !estado.salidaDelLlamador ? AbrirPropia(STDOUT_FILENO, O_WRONLY) : STDOUT_FILENO;
+}
+
+void CerrarDescriptores()
+{
+    if (estado.entrada != STDIN_FILENO) {
+        close(estado.entrada);
+    }
+    if (estado.salida != STDOUT_FILENO) {
+        close(estado.salida);
+    }
 }
 
 // Whether the terminal is ours to set: we are its foreground, or it is not our controlling terminal
@@ -125,7 +182,7 @@ bool TerminalNuestro()
 
 // Puts in 'ajustes' what the wait sets, as 'de' has it: line editing, echo, flow control (with it on,
 // Ctrl+S would stop the output and the line end after the key would wait), VMIN and VTIME.
-void PonerLoDeLaEspera(struct termios& ajustes, const struct termios& de)
+void CopiarLoDeLaEspera(struct termios& ajustes, const struct termios& de)
 {
     const auto lineaYEco = static_cast<tcflag_t>(ICANON | ECHO);
     ajustes.c_lflag = (ajustes.c_lflag & ~lineaYEco) | (de.c_lflag & lineaYEco);
@@ -134,220 +191,298 @@ void PonerLoDeLaEspera(struct termios& ajustes, const struct termios& de)
     ajustes.c_cc[VTIME] = de.c_cc[VTIME];
 }
 
-// Of what the wait sets, each part of 'ahora' still as the wait sets it cannot be told there from the
-// wait's own, and is taken from 'encontrados'; one the person changed (a 'stty echo' typed blind) stays.
-void DevolverLoEncontrado(struct termios& ahora, const struct termios& deLaEspera, const struct termios& encontrados)
-{
-    struct termios espera = ahora;
-    PonerLoDeLaEspera(espera, deLaEspera);
-    struct termios devueltos = ahora;
-    PonerLoDeLaEspera(devueltos, encontrados);
-    const auto mezclar = [](tcflag_t& bits, tcflag_t deEspera, tcflag_t devueltas) {
-        bits = (bits & (bits ^ deEspera)) | (devueltas & ~(bits ^ deEspera));
-    };
-    mezclar(ahora.c_lflag, espera.c_lflag, devueltos.c_lflag);
-    mezclar(ahora.c_iflag, espera.c_iflag, devueltos.c_iflag);
-    for (int i = 0; i < NCCS; ++i) {
-        ahora.c_cc[i] = ahora.c_cc[i] == espera.c_cc[i] ? devueltos.c_cc[i] : ahora.c_cc[i];
-    }
-}
-
-// Takes the wait's settings; false if they are not in force.
-bool TomarEspera()
+// Takes the settings in force as the ones to put back, and sets the wait's from them. Where the
+// wait's were still in force, as after SIGSTOP under a shell that puts none back, what the wait sets
+// comes from those found before and the rest from those in force, a 'stty intr ^G' typed meanwhile
+// included (TerminalConDash.LosAjustesCambiadosTrasUnSigstopSonLosQueQuedan).
+void PonerAjustesDeEspera()
 {
     struct termios ahora {};
     if (tcgetattr(STDIN_FILENO, &ahora) != 0) {
-        return false;
+        return;
     }
+    if (estado.ajustesPuestos) {
+        CopiarLoDeLaEspera(ahora, estado.encontrados);
+    }
+    estado.encontrados = ahora;
     struct termios deLaEspera {};
     deLaEspera.c_cc[VMIN] = 1;
-    // The settings in force are the ones to put back at the end, as the person may have changed them
-    // at the shell while the job was stopped; but a stop no handler sees (SIGSTOP) leaves the wait's in
-    // force under a shell that puts none of its own back.
-    if (estado.ajustesPuestos) {
-        DevolverLoEncontrado(ahora, deLaEspera, estado.ajustesOriginales);
-    }
-    estado.ajustesOriginales = ahora;
-    PonerLoDeLaEspera(ahora, deLaEspera);
+    CopiarLoDeLaEspera(ahora, deLaEspera);
     estado.ajustesPuestos = tcsetattr(STDIN_FILENO, TCSANOW, &ahora) == 0 || estado.ajustesPuestos;
-    return estado.ajustesPuestos;
 }
 
 // Puts back the settings found. From the background they are not ours to set, and the wait's stay in
 // force: only a restore that happened makes them no longer the wait's.
-void RestaurarTerminal()
+void DevolverAjustes()
 {
-    if (estado.ajustesPuestos && TerminalNuestro() &&
-        tcsetattr(STDIN_FILENO, TCSANOW, &estado.ajustesOriginales) == 0) {
+    if (estado.ajustesPuestos && TerminalNuestro() && tcsetattr(STDIN_FILENO, TCSANOW, &estado.encontrados) == 0) {
         estado.ajustesPuestos = false;
     }
 }
 
-// Takes a stop as the system would have: the terminal put back first, for the shell to find it as it
-// was, then the signal's own action. The terminal's own stop of a job that reads it from the background
-// may come late: the system looks at the foreground and sends the stop in two steps, and a 'fg' between
-// them (the terminal handed over, then the continue) leaves it to come after the continue. So that stop
-// is taken only if the terminal is still not ours, looked at once the stop is already held pending: a
-// continue after that look discards it, as any stop not yet taken. Returns false if it was dropped.
-bool Detener(int senal)
+// Takes a stop as the system would: the terminal put back, then the signal's own action. The system's
+// stop of a reader in the background may come after a 'fg': it is dropped if the terminal is ours then,
+// looked at once the stop is pending, so that a continue after the look discards it as any stop not yet
+// taken (UnTrabajoSeguidoEnSegundoPlanoYTraidoEnSeguidaSigueEsperando). False if dropped.
+bool Pararse(int senal)
 {
-    Instalar(senal, SIG_DFL);
-    static_cast<void>(raise(senal));
-    if ((senal == SIGTTIN || senal == SIGTTOU) && estado.delSistema[senal] != 0 && TerminalNuestro()) {
-        // Ignoring a signal discards it where it is pending.
-        Instalar(senal, SIG_IGN);
-        InstalarAnotar(senal);
-        return false;
-    }
-    RestaurarTerminal();
     sigset_t sola;
     sigemptyset(&sola);
     sigaddset(&sola, senal);
+    static_cast<void>(raise(senal));
+    if ((senal == SIGTTIN || senal == SIGTTOU) && llegadas.delSistema[senal] != 0 && TerminalNuestro()) {
+        const struct timespec enSeguida = {0, 0};
+        static_cast<void>(sigtimedwait(&sola, nullptr, &enSeguida));
+        return false;
+    }
+    DevolverAjustes();
+    FijarAccion(senal, Accion::PorDefecto);
     sigprocmask(SIG_UNBLOCK, &sola, nullptr);
     sigprocmask(SIG_BLOCK, &sola, nullptr);
-    InstalarAnotar(senal);
+    FijarAccion(senal, Accion::Anotar);
     return true;
 }
 
-// Makes the system call 'llamada' with the handled signals let in, as inside the wait, so that none is
-// held back while it blocks; returns what it returns, with its errno. A signal that was already there
-// is taken as the mask lets it in, and the call is then not made, as if cut short before it began.
-template <typename Llamada> ssize_t Interrumpible(Llamada llamada)
+// Back in front after any stop, SIGSTOP's too: the shell may have written its lines, so the prompt is
+// shown again and a new press begins (UnTrabajoDetenidoYReanudadoSigueEsperandoUnaTecla).
+void AlContinuar()
 {
-    sigset_t retenidas;
-    sigprocmask(SIG_SETMASK, &estado.mascaraDeEspera, &retenidas);
-    ssize_t resultado = -1;
-    int causa = EINTR;
-    if (estado.ultimaLlegada == 0) {
-        errno = 0;
-        resultado = llamada();
-        causa = errno;
-    }
-    sigprocmask(SIG_SETMASK, &retenidas, nullptr);
-    errno = causa;
-    return resultado;
-}
-
-// Waits, from the background, until the terminal is ours, as a read does: the system checks the
-// foreground and sends the job SIGTTIN, which the wait takes as any stop (see Detener). Returns 0, or
-// the errno of the read where that stop stops nothing (an orphaned job, or SIGTTIN ignored or held back
-// by the caller). A signal that cuts it short, as bash's kill of a stopped job, is for the wait.
-int EsperarElTerminal()
-{
-    const int causa = Interrumpible([] { return read(STDIN_FILENO, nullptr, 0); }) < 0 ? errno : 0;
-    return causa == EINTR ? 0 : causa;
-}
-
-// Writes the prompt again, where the shell has written its job lines. The handled signals come in
-// during the write, as in the wait, so that a stalled output holds no Ctrl+C back; one that cuts it
-// short before any byte is no failure, the wait acts on it. A write that fails is reported once the
-// wait is over; a short one sets no errno, and is still a write that did not happen.
-void AvisarOtraVez()
-{
-    if (!estado.salidaEnTerminal) {
+    if (!TerminalNuestro()) {
         return;
     }
-    const ssize_t escritos = Interrumpible([] { return write(STDOUT_FILENO, kAviso, sizeof kAviso - 1); });
-    if (escritos != static_cast<ssize_t>(sizeof kAviso - 1) && !(escritos < 0 && errno == EINTR)) {
-        estado.avisoFallido = errno != 0 ? errno : EIO;
+    PonerAjustesDeEspera();
+    estado.leidos = 0;
+    if (estado.salidaEnTerminal && estado.avisoPorEscribir == 0) {
+        estado.avisoPorEscribir = kLargoDelAviso;
     }
 }
 
-// How the wait ended: by a key, a failed read for the reason 'causa', or the signal 'senal' to end by.
+// A stop dropped stands for the continue that came with it. One that stops nothing (an orphaned job:
+// UnaTeclaEsUnaSolaPulsacionYDejaElRestoPendiente/FlechaConUnaSenalEnMedio) leaves the press going on.
+void AlPararse(int senal)
+{
+    if (!Pararse(senal)) {
+        AlContinuar();
+    } else if (TerminalNuestro()) {
+        PonerAjustesDeEspera();
+    }
+}
+
+// From the background, asks for the terminal with a read of no bytes, which cannot wait: the system's
+// look at the foreground returns at once, having sent the job SIGTTIN (a stop for the loop) or with EIO
+// where that stops nothing (an orphaned job, SIGTTIN set aside by the caller), and past it nothing is
+// read. SIGTTIN is let in for it: held back, the system takes it as ignored. The errno of a failure.
+int PedirElTerminal()
+{
+    sigset_t mascara;
+    sigprocmask(SIG_SETMASK, &estado.mascaraDePeticion, &mascara);
+    const ssize_t leidos = read(estado.entrada, nullptr, 0);
+    const int error = errno;
+    sigprocmask(SIG_SETMASK, &mascara, nullptr);
+    return leidos < 0 && error != EINTR && error != EAGAIN ? error : 0;
+}
+
+// Writes what the output takes of the prompt now; what it cannot take yet waits for its next room.
+// Returns the errno of a write that failed, else 0.
+int EscribirAviso()
+{
+    const ssize_t escritos =
+        write(estado.salida, kAviso + (kLargoDelAviso - estado.avisoPorEscribir), estado.avisoPorEscribir);
+    if (escritos > 0) {
+        estado.avisoPorEscribir -= static_cast<int>(escritos);
+        estado.avisoMostrado = estado.avisoMostrado || estado.avisoPorEscribir == 0;
+        return 0;
+    }
+    if (escritos < 0 && errno == EAGAIN && !estado.salidaDelLlamador) {
+        return 0;
+    }
+    return escritos < 0 ? errno : EIO;
+}
+
+// A failed write of the first prompt ends the wait, as anywhere in the run; one of the prompt shown
+// again is reported once the wait is over (TerminalAvisoFallido). False to end the wait.
+bool Avisar()
+{
+    const int error = EscribirAviso();
+    if (error != 0) {
+        estado.avisoPorEscribir = 0;
+        estado.avisoFallido = error;
+    }
+    return error == 0 || estado.avisoMostrado;
+}
+
+// What came, for the loop to act on: one value, and the signal or the errno it carries.
+enum class Llegada { Nada, Hueco, Tecla, Cuelgue, Fallo, Fin, Parada, Continuacion };
+
+struct Suceso {
+    Llegada que = Llegada::Nada;
+    int dato = 0;
+};
+
+// The signal noted since the last look, if any: one that ends the run before any stop or continue
+// (bash's kill sends a stopped job SIGTERM and SIGCONT together: UnTrabajoDetenidoYMatadoTermina); of
+// stops and continues, the last to come, as for the system.
+Suceso SenalQueVino()
+{
+    int ultima = 0;
+    std::sig_atomic_t cuandoUltima = 0;
+    for (const int senal : kSenalesDeTrabajo) {
+        if (llegadas.cuando[senal] > cuandoUltima) {
+            ultima = senal;
+            cuandoUltima = llegadas.cuando[senal];
+        }
+        llegadas.cuando[senal] = 0;
+    }
+    int fin = 0;
+    for (int senal = 1; senal < NSIG; ++senal) {
+        fin = fin == 0 && llegadas.cuando[senal] != 0 ? senal : fin;
+        llegadas.cuando[senal] = 0;
+    }
+    llegadas.ultima = 0;
+    if (fin != 0) {
+        return {Llegada::Fin, fin};
+    }
+    if (ultima != 0) {
+        return {ultima == SIGCONT ? Llegada::Continuacion : Llegada::Parada, ultima};
+    }
+    return {};
+}
+
+// Reads one byte of the press: a key once the grammar says it is whole. On the caller's description
+// only a byte the terminal says is there is read. With VMIN at 1 a read of nothing is a hang-up; a byte
+// that Ctrl+C or Ctrl+Z flushed before the read is nothing, and their signal comes in at the next wait.
+Suceso LeerByte(short eventos)
+{
+    int hay = 1;
+    if (estado.entrada == STDIN_FILENO && (eventos & (POLLHUP | POLLERR)) == 0 &&
+        ioctl(STDIN_FILENO, FIONREAD, &hay) == 0 && hay == 0) {
+        return {};
+    }
+    const ssize_t leido = read(estado.entrada, &estado.tecla[estado.leidos], 1);
+    if (leido > 0) {
+        ++estado.leidos;
+        return {Clasificar(estado.tecla, estado.leidos) == Pulsacion::Entera ? Llegada::Tecla : Llegada::Nada};
+    }
+    if (leido == 0) {
+        return {Llegada::Cuelgue};
+    }
+    return errno == EAGAIN || errno == EINTR ? Suceso{} : Suceso{Llegada::Fallo, errno};
+}
+
+// The one wait: for room for the rest of the prompt, else for a byte of the key (for the moment only,
+// once a press has begun), and for the signals, which come in here alone. The look at what was noted is
+// made with every signal held back, so none comes between it and the wait.
+Suceso Esperar()
+{
+    const bool porAviso = estado.avisoPorEscribir > 0;
+    struct pollfd vigilado = porAviso ? pollfd{estado.salida, POLLOUT, 0} : pollfd{estado.entrada, POLLIN, 0};
+    const struct timespec enSeguida = {0, 0};
+    const struct timespec momento = {0, kMilisegundosDelResto * 1000000L};
+    const bool sinEsperar = llegadas.ultima != 0 || (porAviso && estado.salidaDelLlamador);
+    const int listos = ppoll(&vigilado, 1,
+                             sinEsperar          ? &enSeguida
+                             : estado.leidos > 0 ? &momento
+                                                 : nullptr,
+                             &estado.mascaraDeEspera);
+    const int error = errno;
+    const Suceso senal = SenalQueVino();
+    if (senal.que != Llegada::Nada) {
+        return senal;
+    }
+    if (listos < 0) {
+        return error == EINTR ? Suceso{} : Suceso{Llegada::Fallo, error};
+    }
+    if (porAviso) {
+        return {listos > 0 || estado.salidaDelLlamador ? Llegada::Hueco : Llegada::Nada};
+    }
+    if (listos == 0) {
+        return {estado.leidos > 0 ? Llegada::Tecla : Llegada::Nada};
+    }
+    return LeerByte(vigilado.revents);
+}
+
+// How the wait ended: by a key (both 0), a failed read (its errno), or the signal to end by.
 struct Final {
-    int causa = 0;
+    int lectura = 0;
     int senal = 0;
 };
 
-// The one wait, and what it acts on, until a key or the end.
-Final Esperar()
+// What came, and one short step for each, until a key or the end. Once the prompt is out, from the
+// background the terminal is asked for first.
+Final Bucle()
 {
     for (;;) {
-        const int causa = TerminalNuestro() ? 0 : EsperarElTerminal();
-        if (causa != 0) {
-            return {causa};
+        if (estado.avisoPorEscribir == 0 && !TerminalNuestro()) {
+            const int error = PedirElTerminal();
+            if (error != 0) {
+                return {error};
+            }
         }
-        struct pollfd entrada = {STDIN_FILENO, POLLIN, 0};
-        // A signal already taken, as while the prompt was written, is acted on without waiting.
-        const struct timespec enSeguida = {0, 0};
-        const int listos =
-            ppoll(&entrada, 1, estado.ultimaLlegada != 0 ? &enSeguida : nullptr, &estado.mascaraDeEspera);
-        const int causaDeLaEspera = errno;
-
-        // What came. Of stops and continues, the last to come decides, as for the system; any other
-        // signal ends the wait first: bash's kill sends a stopped job SIGTERM and SIGCONT together.
-        int ultima = 0;
-        std::sig_atomic_t cuandoUltima = 0;
-        for (const int senal : kSenalesDeTrabajo) {
-            if (estado.llegadas[senal] > cuandoUltima) {
-                ultima = senal;
-                cuandoUltima = estado.llegadas[senal];
+        const Suceso suceso = Esperar();
+        switch (suceso.que) {
+        case Llegada::Nada:
+            break;
+        case Llegada::Hueco:
+            if (!Avisar()) {
+                return {};
             }
-            estado.llegadas[senal] = 0;
-        }
-        int fin = 0;
-        for (int senal = 1; senal < NSIG; ++senal) {
-            if (estado.llegadas[senal] != 0 && fin == 0) {
-                fin = senal;
-            }
-            estado.llegadas[senal] = 0;
-        }
-        estado.ultimaLlegada = 0;
-        if (fin != 0) {
-            return {0, fin};
-        }
-        if (ultima == SIGCONT || (ultima != 0 && !Detener(ultima))) {
-            // Back in front after a stop, SIGSTOP's too: the shell has written its lines meanwhile. A
-            // stop dropped in front stands for the continue that came with it, which a stop that comes
-            // later discards where it is still pending.
-            if (TerminalNuestro()) {
-                TomarEspera();
-                AvisarOtraVez();
-            }
-        } else if (ultima != 0) {
-            // Where the stop stops nothing, as for an orphaned job, the wait just goes on.
-            if (TerminalNuestro()) {
-                TomarEspera();
-            }
-        } else if (listos < 0 && causaDeLaEspera != EINTR) {
-            return {causaDeLaEspera};
-        } else if (listos > 0) {
-            // With VMIN at 1 a terminal read returns nothing only when the terminal has hung up. The key
-            // the poll saw may be gone by the read (Ctrl+C or Ctrl+Z flush the input as they stop or end
-            // the job): the handled signals come in during it, so that none waits for the next key.
-            const auto leida = Interrumpible([] { return static_cast<ssize_t>(LeerTecla()); });
-            const Lectura lectura = leida < 0 ? Lectura::Nada : static_cast<Lectura>(leida);
-            if (lectura != Lectura::Nada) {
-                return {lectura == Lectura::Tecla ? 0 : lectura == Lectura::Fin ? EIO : errno};
-            }
+            break;
+        case Llegada::Tecla:
+            return {};
+        case Llegada::Cuelgue:
+            return {EIO};
+        case Llegada::Fallo:
+            return {suceso.dato};
+        case Llegada::Fin:
+            return {0, suceso.dato};
+        case Llegada::Parada:
+            AlPararse(suceso.dato);
+            break;
+        case Llegada::Continuacion:
+            AlContinuar();
+            break;
         }
     }
+}
+
+// The wait, set up and undone. Handlers and settings come before the prompt, so that no key typed
+// after it is echoed (UnaTeclaEnCuantoSeVeElAvisoNoTieneEco); from the background the settings wait for
+// a continue in front. Signals still held back take their course once all is put back.
+Final EsperarUnaTecla()
+{
+    InstalarManejadores();
+    AbrirDescriptores();
+    if (TerminalNuestro()) {
+        PonerAjustesDeEspera();
+    }
+    estado.avisoPorEscribir = kLargoDelAviso;
+    const Final final = Bucle();
+    DevolverAjustes();
+    CerrarDescriptores();
+    ParaCadaSenal([](int senal) { FijarAccion(senal, Accion::LaPrevia); });
+    sigprocmask(SIG_SETMASK, &estado.mascaraPrevia, nullptr);
+    if (final.senal != 0) {
+        static_cast<void>(raise(final.senal));
+    }
+    return final;
 }
 
 }  // namespace
 
 void Pausar()
 {
-    std::cout << kAviso << std::flush;
-
     // Without a person at the keyboard there is no key to wait for, and input is not ours to consume.
-    if (isatty(STDIN_FILENO) != 0) {
-        estado.salidaEnTerminal = isatty(STDOUT_FILENO) != 0;
-        InstalarManejadores();
-        // From the background the settings are left alone: the job takes them once continued in front.
-        const Final final = !TerminalNuestro() || TomarEspera() ? Esperar() : Final{};
-        // Signals still held back take their own course once the terminal and their actions are back;
-        // the one that ended the wait was not held back by the caller, and is not now.
-        RestaurarTerminal();
-        ParaCadaSenal([](int senal) { sigaction(senal, &estado.accionesPrevias[senal], nullptr); });
-        sigprocmask(SIG_SETMASK, &estado.mascaraPrevia, nullptr);
-        if (final.senal != 0) {
-            static_cast<void>(raise(final.senal));
-        }
+    if (isatty(STDIN_FILENO) == 0) {
+        std::cout << kAviso << std::flush;
+    } else {
+        // What the run wrote goes out first, as any of its writes, before the pause holds a signal back
+        // (UnTrabajoQueLlegaALaPausaEnSegundoPlanoSeDetieneSinTocarElTerminal stops it there).
+        std::cout << std::flush;
+        const Final final = EsperarUnaTecla();
         // A failed write or read is reported as anywhere else: the exception that marking the stream
-        // bad throws ends the run there.
-        if (estado.avisoFallido != 0 || final.causa != 0) {
-            errno = estado.avisoFallido != 0 ? estado.avisoFallido : final.causa;
+        // bad throws ends the run there, with errno the failed call's.
+        if (estado.avisoFallido != 0 || final.lectura != 0) {
+            errno = estado.avisoFallido != 0 ? estado.avisoFallido : final.lectura;
             (estado.avisoFallido != 0 ? static_cast<std::ios&>(std::cout) : std::cin).setstate(std::ios::badbit);
         }
     }

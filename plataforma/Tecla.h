@@ -1,18 +1,22 @@
-// Reading one key press from standard input, however its bytes arrive.
+// The grammar of one key press as terminals send it: which bytes belong to the press.
 #ifndef ALUMNOS_TECLA_H
 #define ALUMNOS_TECLA_H
 
-// What one reading of a key press gave.
-enum class Lectura {
-    Tecla,  // one whole key press: every byte it sent, and none after it
-    Nada,   // nothing to read yet, as a non-blocking input gives before a key comes
-    Fin,    // the end of the input
-    Fallo,  // a failed read; errno says why
+// How long each further byte of one press may take: a key's bytes come together, or a slow link's
+// moment apart, and no person types the next key that fast.
+const int kMilisegundosDelResto = 100;
+// The most bytes one press has: an Escape and at most 32 bytes of a sequence after it.
+const int kLargoDeUnaPulsacion = 33;
+
+// What the bytes of a press read so far say of the next byte.
+enum class Pulsacion {
+    Sigue,   // the press goes on: the next byte within the moment is part of it
+    Entera,  // the press is whole: the next byte is not part of it
 };
 
-// Reads one key press and no more. An arrow sends an escape sequence and an accented letter several
-// bytes: each further byte of it is waited for a moment and taken as the same press, so that none spills
-// into the shell; a byte of the next key, as of a paste, is left there.
-Lectura LeerTecla();
+// The press that 'bytes' (its first 'leidos' bytes, 1 to kLargoDeUnaPulsacion) begin: a UTF-8 letter, an
+// Escape alone, an Escape and a letter (Alt), ESC [ and a CSI sequence up to its final byte, or ESC O
+// and one byte. A byte that breaks a letter or a sequence ends the press all the same: it was read.
+Pulsacion Clasificar(const unsigned char* bytes, int leidos);
 
 #endif

@@ -70,6 +70,14 @@ public:
         return true;
     }
 
+    // The same, looked at the instant something more is shown: a condition that holds as soon as
+    // 'texto' arrives, for a test that answers it at once.
+    bool MuestraEnCuantoLlegue(const std::string& texto)
+    {
+        static_cast<void>(LeerUnaVez(10));
+        return Muestra(texto);
+    }
+
     // The writer's end, as a terminal's hang-up or a reader that goes away.
     void Cerrar()
     {

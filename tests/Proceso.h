@@ -147,6 +147,19 @@ inline bool DuermeEscribiendo(pid_t pid)
     return proceso.estado == 'S' && (proceso.llamada == SYS_write || proceso.llamada == SYS_writev);
 }
 
+// Asleep in a poll or a select, having gone to sleep again since it had slept 'dormidas' times: as a
+// program that waits for room to write does, once it has run.
+inline bool DuermeOtraVezEnUnaEspera(pid_t pid, long long dormidas)
+{
+    const Proceso proceso = ProcesoDe(pid);
+    const bool espera = proceso.llamada == SYS_ppoll || proceso.llamada == SYS_pselect6
+#ifdef SYS_poll
+                        || proceso.llamada == SYS_poll
+#endif
+        ;
+    return proceso.estado == 'S' && proceso.dormidas > dormidas && espera;
+}
+
 // What descriptor 'descriptor' of the process at 'ruta' ('/proc/<pid>') refers to; empty if none.
 inline std::string DescriptorDe(const std::string& ruta, long long descriptor)
 {

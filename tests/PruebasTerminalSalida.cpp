@@ -150,15 +150,19 @@ INSTANTIATE_TEST_SUITE_P(
 class TerminalConLaSalidaParada : public TerminalConOtraSalida, public ::testing::WithParamInterface<CasoSenal> {};
 
 // The output suspended for good, as Ctrl+S or a hung link leaves it: the prompt shown again after a
-// continue waits to be written, and a signal that ends the program ends it there all the same, the
-// terminal as it was and nothing more written.
+// continue waits to be written, no write tried while there is no room, and a signal that ends the
+// program ends it there all the same, the terminal as it was and nothing more written.
 TEST_P(TerminalConLaSalidaParada, UnaSenalTerminaAunqueElAvisoNoPuedaEscribirse)
 {
     const CasoSenal& caso = GetParam();
     ASSERT_NO_FATAL_FAILURE(LlegarALaPausaConOtraSalida(false));
     ASSERT_NO_FATAL_FAILURE(SuspenderLaSalida(salida));
-    ASSERT_NO_FATAL_FAILURE(DetenerYContinuar());
-    ASSERT_HASTA(DuermeEscribiendo(pty.hijo));
+    ASSERT_TRUE(Enviar(pty.hijo, SIGSTOP));
+    ASSERT_HASTA(Detenido(pty.hijo));
+    const Proceso parado = ProcesoDe(pty.hijo);
+    ASSERT_TRUE(Enviar(pty.hijo, SIGCONT));
+    ASSERT_HASTA(DuermeOtraVezEnUnaEspera(pty.hijo, parado.dormidas));
+    EXPECT_EQ(ProcesoDe(pty.hijo).escrituras, parado.escrituras);
     ASSERT_NO_FATAL_FAILURE(EnviarSenal(pty, caso));
     ASSERT_NO_FATAL_FAILURE(ComprobarFinPorSenal(caso.senal));
     ASSERT_NO_FATAL_FAILURE(RestablecerLaSalida(salida));

@@ -134,6 +134,24 @@ TEST_P(TerminalConShell, UnaPegadaEnLaPausaDejaALaShellTodoMenosSuPrimerByte)
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
 }
 
+// A key with a modifier at the pause (Ctrl+Left, then Shift+F5) is one press, its parameters and all:
+// the shell gets none of it, and runs the next line as typed.
+TEST_P(TerminalConShell, UnaTeclaConModificadorEnLaPausaNoDejaNadaALaShell)
+{
+    std::string esperado = "$ ";
+    for (const std::string tecla : {"\x1b[1;5D", "\x1b[15;2~"}) {
+        ASSERT_NO_FATAL_FAILURE(esperado += LlegarALaPausaDesdeLaShell());
+        ASSERT_NO_FATAL_FAILURE(pty.SigueEsperando(programa));
+        pty.Teclear(tecla);
+        ASSERT_HASTA(pty.Muestra("$ "));
+        pty.Teclear("echo fin\r");
+        ASSERT_HASTA(pty.Muestra("$ "));
+        esperado += "\n$ echo fin\nfin\n$ ";
+        EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+    }
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+}
+
 // A job stopped at the pause whose parent goes away is orphaned: the system continues it in the
 // background, where its read can stop nothing and fails. With SIGHUP ignored (the system sends that
 // too) that failed read ends the run as anywhere else. The program's parent, a shell that tells its

@@ -28,6 +28,24 @@ TEST_F(Terminal, LaPausaEsperaUnaTeclaSinEcoYDejaElTerminalComoEstaba)
     EXPECT_EQ(pty.pantalla, PantallaCompleta());
 }
 
+// A key typed the instant the prompt's last byte is shown is not echoed: the wait's settings are in
+// force before the prompt is written.
+TEST_F(Terminal, UnaTeclaEnCuantoSeVeElAvisoNoTieneEco)
+{
+    Arrancar();
+    for (const std::string nombre : {"Luis", "Ana", "Pedro"}) {
+        ASSERT_HASTA(pty.Muestra("Intro nombre\r\n"));
+        pty.Teclear(nombre + "\r");
+        ASSERT_HASTA(pty.Muestra(nombre + "\r\n"));
+    }
+    ASSERT_HASTA(pty.Muestra("Introduzca alumno a buscar"));
+    pty.Teclear("Ana\r");
+    ASSERT_HASTA(pty.MuestraEnCuantoLlegue(kAviso));
+    pty.Teclear("x");
+    ComprobarFin();
+    EXPECT_EQ(pty.pantalla, PantallaCompleta());
+}
+
 // A parent may leave the terminal non-blocking; the pause still waits for a key. The flag is set
 // while the program is blocked reading the search word, so that only the pause meets it.
 TEST_F(Terminal, ConLaEntradaSinBloqueoLaPausaEsperaUnaTecla)
