@@ -137,16 +137,19 @@ void InstalarManejadores()
 }
 
 // A non-blocking description of the terminal on 'descriptor' of the pause's own, so that no read or
-// write of it can wait, the caller's shared one left as it is; 'descriptor' where it cannot be opened.
+// write of it can wait, the caller's shared one left as it is. Opened again by its name; where that is
+// refused, as for a user entered with su on another's terminal, as the controlling terminal if it is
+// that one; else 'descriptor'.
 int AbrirPropia(int descriptor, int modo)
 {
+    const int banderas = modo | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
     char ruta[32];
     static_cast<void>(std::snprintf(ruta, sizeof ruta, "/proc/self/fd/%d", descriptor));
-    const int propia = open(ruta, modo | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (propia < 0) {
-        return descriptor;
+    int propia = open(ruta, banderas);
+    if (propia < 0 && tcgetsid(descriptor) == getsid(0)) {
+        propia = open("/dev/tty", banderas);
     }
-    return propia;
+    return propia < 0 ? descriptor : propia;
 }
 
 // A description the caller made non-blocking is written at once, as every write of the run is: one it
