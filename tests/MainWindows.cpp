@@ -15,6 +15,7 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -52,12 +53,8 @@ void Borrar(DWORD hilo)
 
 bool Anotado(DWORD hilo)
 {
-    for (const auto& lugar : arrancados) {
-        if (lugar.load() == hilo) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(arrancados.begin(), arrancados.end(),
+                       [hilo](const std::atomic<DWORD>& lugar) { return lugar.load() == hilo; });
 }
 
 // Called by the loader in each new thread once it has set that thread up, before the thread's own code,
@@ -110,6 +107,8 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     const int resultado = RUN_ALL_TESTS();
+    // Bounded as every wait of the tests is: a thread that has not begun by then is stuck for a reason
+    // of its own, which the line says; the verdict stays the tests'.
     if (BajoWine() && !Hasta(HilosArrancados)) {
         std::fputs("A thread of this process had not begun when the tests ended: Wine may crash at exit\n", stderr);
     }
