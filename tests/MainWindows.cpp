@@ -6,7 +6,7 @@
 // starting when the process exits takes the whole process down, after every test has passed.
 // googletest starts such a thread (the watcher of the first thread to use a per-thread value, as
 // SCOPED_TRACE does) and returns from the tests without waiting for it. A crash of the program's own
-// on its way out still ends the process with a failure status: this only keeps Wine's fault out.
+// on its way out still ends the process with a failure status, which this main sees to as well.
 #include "HilosWindows.h"
 
 // Without the RPC headers, whose 'byte' the tests' helpers would shadow.
@@ -75,6 +75,23 @@ bool BajoWine()
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
+// Ends the process with the code of an exception that nothing handled, after a line that names it.
+// Wine 8.0 hands such an exception to its debugger, which, on a busy machine, often lets the process
+// end with status 0: a crash would then pass for a success.
+LONG WINAPI AlFallo(EXCEPTION_POINTERS* fallo)
+{
+    const EXCEPTION_RECORD& excepcion = *fallo->ExceptionRecord;
+    char linea[96];
+    const int largo = std::snprintf(linea, sizeof linea, "Unhandled exception 0x%08lx at %p\n",
+                                    static_cast<unsigned long>(excepcion.ExceptionCode), excepcion.ExceptionAddress);
+    if (largo > 0) {
+        DWORD escritos = 0;
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), linea, static_cast<DWORD>(largo), &escritos, nullptr);
+    }
+    TerminateProcess(GetCurrentProcess(), excepcion.ExceptionCode);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
 }  // namespace
 
 // The C runtime's TLS directory takes every callback placed between its own .CRT$XLA and .CRT$XLZ.
@@ -105,6 +122,7 @@ bool HilosArrancados()
 
 int main(int argc, char** argv)
 {
+    SetUnhandledExceptionFilter(AlFallo);
     testing::InitGoogleTest(&argc, argv);
     const int resultado = RUN_ALL_TESTS();
     // Bounded as every wait of the tests is: a thread that has not begun by then is stuck for a reason
