@@ -20,9 +20,9 @@ cmake --preset default -B "$nativa" --fresh -DALUMNOS_BANCO=ON >/dev/null
 cmake --preset fuzz -B "$fuzz" --fresh >/dev/null
 cmake -S tests/consola-wine -B "$consola" -G Ninja --fresh -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 
-# Every C++ file git tracks is one that a run below selects, but these: the Windows platform part,
-# which no native build compiles (cppcheck reads it).
-sin_clang_tidy=(plataforma/PausaWindows.cpp)
+# Every C++ file git tracks is one that a run below selects, but these: the Windows platform part
+# and the Windows test programs' own files, which no native build compiles (cppcheck reads them).
+sin_clang_tidy=(plataforma/PausaWindows.cpp tests/MainWindows.cpp tests/PruebasHilosWindows.cpp tests/CaidaAlSalir.cpp)
 seleccionados=()
 # tidy FOLDER [OPTION...] FILTER: clang-tidy over the files of FOLDER's compile commands that FILTER
 # selects, as run-clang-tidy matches them, which it notes. Of what clang-tidy writes, the counts of
