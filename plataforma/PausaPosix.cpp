@@ -145,11 +145,15 @@ int AbrirPropia(int descriptor, int modo)
     const int banderas = modo | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
     char ruta[32];
     static_cast<void>(std::snprintf(ruta, sizeof ruta, "/proc/self/fd/%d", descriptor));
-    int propia = open(ruta, banderas);
-    if (propia < 0 && tcgetsid(descriptor) == getsid(0)) {
-        propia = open("/dev/tty", banderas);
+    const int propia = open(ruta, banderas);
+    if (propia >= 0) {
+        return propia;
     }
-    return propia < 0 ? descriptor : propia;
+    const int deControl = tcgetsid(descriptor) == getsid(0) ? open("/dev/tty", banderas) : -1;
+    if (deControl >= 0) {
+        return deControl;
+    }
+    return descriptor;
 }
 
 // A description the caller made non-blocking is written at once, as every write of the run is: one it
