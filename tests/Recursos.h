@@ -54,12 +54,14 @@ private:
 };
 
 // A file in the temporary folder named for this process and 'que', removed when its holder goes,
-// whoever made it.
+// whoever made it. One found there already was left by a killed run whose number this process now
+// has, and goes first.
 class FicheroTemporal {
 public:
     explicit FicheroTemporal(const std::string& que)
         : ruta(::testing::TempDir() + "alumnos-" + std::to_string(getpid()) + "-" + que)
     {
+        static_cast<void>(std::remove(ruta.c_str()));
     }
 
     ~FicheroTemporal()
