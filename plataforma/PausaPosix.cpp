@@ -139,7 +139,8 @@ void InstalarManejadores()
 // A non-blocking description of the terminal on 'descriptor' of the pause's own, so that no read or
 // write of it can wait, the caller's shared one left as it is. Opened again by its name; where that is
 // refused, as for a user entered with su on another's terminal, as the controlling terminal if it is
-// that one; else 'descriptor'.
+// that one; else 'descriptor', the one case where a read or a write can wait: each is made only once
+// the terminal says it can go through, but another reader may take the byte first.
 int AbrirPropia(int descriptor, int modo)
 {
     const int banderas = modo | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
@@ -326,7 +327,8 @@ struct Suceso {
     int dato = 0;
 };
 
-// The signal noted since the last look, if any: one that ends the run before any stop or continue
+// The signal noted since the last look, if any: one that ends the run (the lowest-numbered, where
+// several came) before any stop or continue
 // (bash's kill sends a stopped job SIGTERM and SIGCONT together: UnTrabajoDetenidoYMatadoTermina); of
 // stops and continues, the last to come, as for the system.
 Suceso SenalQueVino()
@@ -383,14 +385,13 @@ Suceso Esperar()
 {
     const bool porAviso = estado.avisoPorEscribir > 0;
     struct pollfd vigilado = porAviso ? pollfd{estado.salida, POLLOUT, 0} : pollfd{estado.entrada, POLLIN, 0};
-    const struct timespec enSeguida = {0, 0};
-    const struct timespec momento = {0, kMilisegundosDelResto * 1000000L};
-    const bool sinEsperar = llegadas.ultima != 0 || (porAviso && estado.salidaDelLlamador);
-    const int listos = ppoll(&vigilado, 1,
-                             sinEsperar          ? &enSeguida
-                             : estado.leidos > 0 ? &momento
-                                                 : nullptr,
-                             &estado.mascaraDeEspera);
+    static const struct timespec enSeguida = {0, 0};
+    static const struct timespec momento = {0, kMilisegundosDelResto * 1000000L};
+    const struct timespec* plazo = estado.leidos > 0 ? &momento : nullptr;
+    if (llegadas.ultima != 0 || (porAviso && estado.salidaDelLlamador)) {
+        plazo = &enSeguida;
+    }
+    const int listos = ppoll(&vigilado, 1, plazo, &estado.mascaraDeEspera);
     const int error = errno;
     const Suceso senal = SenalQueVino();
     if (senal.que != Llegada::Nada) {
