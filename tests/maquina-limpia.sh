@@ -74,7 +74,12 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-en_maquina() { "${fijar[@]}" chroot "$raiz_maquina" "$@"; }
+# In the background and waited for, so that a signal to this script alone is taken at once, not
+# when the suite ends; its standard input is this script's.
+en_maquina() {
+  "${fijar[@]}" chroot "$raiz_maquina" "$@" <&0 &
+  wait "$!"
+}
 # The packages installed, with their installed size in KiB.
 paquetes() { en_maquina dpkg-query -W -f '${db:Status-Abbrev}\t${binary:Package}\t${Installed-Size}\n' | awk -F '\t' '$1 ~ /^ii/ { print $2 "\t" $3 }' | sort; }
 megas() { awk -v k="$1" 'BEGIN { printf "%.0f MB", k * 1024 / 1e6 }'; }
