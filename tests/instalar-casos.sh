@@ -128,7 +128,7 @@ status: 1
 --- standard output
 FAIL  instalar                N s  whole log: build/suite/1-instalar.log
       sudo is not installed; run the suite as root, or install sudo and allow this user to use it.
-      The packages missing: cmake ninja-build g++ libgtest-dev libgmock-dev googletest dpkg-dev devscripts file git zip unzip valgrind clang-14 libclang-rt-14-dev clang-tidy clang-format cppcheck g++-mingw-w64-i686 wine wine32:i386 lintian man-db stress-ng reprotest diffoscope-minimal
+      The packages missing: cmake ninja-build g++ libgtest-dev libgmock-dev googletest dpkg-dev devscripts file git zip unzip valgrind clang-14 libclang-rt-14-dev clang-tidy clang-format cppcheck g++-mingw-w64-i686 wine wine32:i386 lintian man-db stress-ng reprotest diffoscope-minimal locales-all
 0 passed, 1 failed
 --- standard error
 --- log

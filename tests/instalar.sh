@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the whole suite needs and that are missing (with sudo when not
 # root): compilers, GoogleTest, MinGW-w64 and 32-bit Wine, the checkers, the package checkers, and
-# the tools of the load and reproducibility steps.
+# the tools of the load and reproducibility steps. Without what they recommend, which would more than
+# double the install: each package that a step uses is named here, its dependencies alone come along.
 # When it cannot, it says in one sentence what to do, then lists the packages, and fails.
 set -euo pipefail
 
 paquetes=(cmake ninja-build g++ libgtest-dev libgmock-dev googletest dpkg-dev devscripts file git zip unzip
           valgrind clang-14 libclang-rt-14-dev clang-tidy clang-format cppcheck
           g++-mingw-w64-i686 wine wine32:i386
-          lintian man-db stress-ng reprotest diffoscope-minimal)
+          lintian man-db stress-ng reprotest diffoscope-minimal locales-all)
 faltan=()
 estaban=()
 for paquete in "${paquetes[@]}"; do
@@ -59,5 +60,5 @@ fi
 echo "installing: ${faltan[*]}"
 "${como[@]}" apt-get update -qq || no_puede "$fallo_de_apt"
 # sudo clears the environment, so the front end is set inside it.
-"${como[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${faltan[@]}" || no_puede "$fallo_de_apt"
+"${como[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${faltan[@]}" || no_puede "$fallo_de_apt"
 echo "summary: ${#paquetes[@]} packages needed, installed: ${faltan[*]}${estaban:+; already there: ${estaban[*]}}"
