@@ -29,8 +29,12 @@ TEST_F(Terminal, LaPausaEsperaUnaTeclaSinEcoYDejaElTerminalComoEstaba)
 }
 
 // A key typed the instant the prompt's last byte is shown is not echoed: the wait's settings are in
-// force before the prompt is written.
-TEST_F(Terminal, UnaTeclaEnCuantoSeVeElAvisoNoTieneEco)
+// force before the prompt is written. The key races the program, so the run is made five times: with
+// the prompt written before the settings, 15 of 50 runs echoed the key on a busy machine (168 of 200
+// on a quiet one), and 9 of 10 rounds of five had one that did.
+class TerminalEnCarrera : public Terminal, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TerminalEnCarrera, UnaTeclaEnCuantoSeVeElAvisoNoTieneEco)
 {
     Arrancar();
     for (const std::string nombre : {"Luis", "Ana", "Pedro"}) {
@@ -45,6 +49,8 @@ TEST_F(Terminal, UnaTeclaEnCuantoSeVeElAvisoNoTieneEco)
     ComprobarFin();
     EXPECT_EQ(pty.pantalla, PantallaCompleta());
 }
+
+INSTANTIATE_TEST_SUITE_P(Veces, TerminalEnCarrera, ::testing::Range(1, 6));
 
 // A parent may leave the terminal non-blocking; the pause still waits for a key. The flag is set
 // while the program is blocked reading the search word, so that only the pause meets it.

@@ -22,6 +22,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -165,6 +166,8 @@ public:
             dup2(esclavo.Numero(), STDIN_FILENO);
             dup2(esclavo.Numero(), STDOUT_FILENO);
             dup2(esclavo.Numero(), STDERR_FILENO);
+            // Ended with the test, however the test ends (a timeout's kill included).
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             // A signal that dumps core still ends the process by it, with no file left behind.
             const rlimit sinVolcado{0, 0};
             setrlimit(RLIMIT_CORE, &sinVolcado);
