@@ -45,6 +45,35 @@ TEST_F(Terminal, UnaTuberiaRotaDuranteLaPausaTerminaPorSigpipe)
     EXPECT_EQ(errores.Contenido(), "");
 }
 
+// With its output a pipe with room for what comes before the prompt and no more, the wait's settings
+// are in force before the prompt is written: one written first would wait there for room, with the
+// answers' echo still on. Small writes fill the last of the pipe's pages to the byte.
+TEST_F(Terminal, LosAjustesDeLaEsperaVanAntesQueElAviso)
+{
+    Tuberia salida("the pipe");
+    Lector& tuberia = salida.lectura;
+    const int capacidad = fcntl(salida.escritura.Numero(), F_GETPIPE_SZ);
+    ASSERT_GT(capacidad, static_cast<int>(Dialogo(false).size()));
+    const std::string relleno(capacidad - Dialogo(false).size(), '.');
+    ASSERT_EQ(write(salida.escritura.Numero(), relleno.data(), relleno.size()), static_cast<ssize_t>(relleno.size()));
+    Arrancar([&salida] {
+        dup2(salida.escritura.Numero(), STDOUT_FILENO);
+        salida.lectura.Cerrar();
+        salida.escritura.Cerrar();
+    });
+    salida.escritura.Cerrar();
+    pty.Teclear(kRespuestas);
+    ASSERT_HASTA(pty.Muestra(kEcoDeRespuestas));
+    ASSERT_HASTA(pty.ConAjustesDeEspera());
+    ASSERT_NO_FATAL_FAILURE(pty.SigueEsperando(pty.hijo));
+
+    ASSERT_HASTA(tuberia.Muestra(kAviso));
+    EXPECT_EQ(tuberia.pantalla, relleno + Dialogo(false) + kAviso);
+    pty.Teclear("x");
+    ComprobarFin();
+    EXPECT_EQ(pty.pantalla, kEcoDeRespuestas);
+}
+
 // The program with its output on a terminal of its own, 'salida', and its standard error in a file.
 class TerminalConOtraSalida : public Terminal {
 protected:
