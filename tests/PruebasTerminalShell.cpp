@@ -68,6 +68,31 @@ TEST_P(TerminalConShell, UnTrabajoDetenidoYReanudadoSigueEsperandoUnaTecla)
     EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
 }
 
+// A stop sent to the job from outside ('kill -TSTP', '-TTIN', '-TTOU') is taken as Ctrl+Z is: the
+// shell gets the terminal back as it was, and 'fg' brings the wait back.
+TEST_P(TerminalConShell, UnaParadaEnviadaDeFueraDevuelveElTerminalComoEstaba)
+{
+    struct Parada {
+        int senal;
+        std::string linea;  // what the shell writes of it, up to the job's text
+    };
+    const Parada paradas[] = {
+        {SIGTSTP, GetParam().detenido}, {SIGTTIN, GetParam().paradoAlLeer}, {SIGTTOU, GetParam().paradoAlEscribir}};
+    std::string esperado = "$ ";
+    ASSERT_NO_FATAL_FAILURE(esperado += LlegarALaPausaDesdeLaShell());
+    for (const Parada& parada : paradas) {
+        ASSERT_TRUE(Enviar(programa, parada.senal));
+        ASSERT_HASTA(Detenido(programa));
+        ASSERT_HASTA(pty.Muestra("$ "));
+        EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes)) << "stopped by " << strsignal(parada.senal);
+        esperado += parada.linea + trabajo + "\n$ ";
+        EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+        ASSERT_NO_FATAL_FAILURE(esperado += TraerAlPrimerPlano(kAviso));
+    }
+    ASSERT_NO_FATAL_FAILURE(esperado += TerminarConUnaTecla());
+    EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+}
+
 // SIGSTOP stops the job without a word to it; continued in front, it still waits for one key without
 // echo, and says so again. (A shell that does not put its own settings back on a stop is left the
 // wait's settings by such a stop: nothing the program can prevent.)

@@ -31,6 +31,7 @@ struct CasoShell {
     const char* finDeSegundoPlano;  // and after it
     const char* paradoAlLeer;       // what it writes when the job stops at a read, up to the job's text
     const char* paradoConSigstop;   // and when SIGSTOP stops it
+    const char* paradoAlEscribir;   // and when SIGTTOU stops it, as on a write or a setting from the background
     bool sigcontBloqueado = false;  // started with SIGCONT blocked, which bash leaves so for its jobs
     bool sigcontIgnorado = false;   // started with SIGCONT ignored, which bash leaves so as well
 };
@@ -45,6 +46,7 @@ inline CasoShell Bash()
             true,
             "[1]+ ",
             " &",
+            "\n[1]+  Stopped                 ",
             "\n[1]+  Stopped                 ",
             "\n[1]+  Stopped                 "};
 }
@@ -61,7 +63,8 @@ inline CasoShell Dash()
             "[1] ",
             "",
             "[1] + Stopped (tty input)        ",
-            "[1] + Stopped (signal)           "};
+            "[1] + Stopped (signal)           ",
+            "[1] + Stopped (tty output)       "};
 }
 
 // A parent may start the program with SIGCONT blocked; the pause lets it in at its wait all the same.
