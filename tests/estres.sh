@@ -37,6 +37,8 @@ if ((ocupados > 0)) && ! kill -0 "$carga" 2>/dev/null; then
   echo "error: stress-ng ended before the rounds did: the processors were not kept busy" >&2
   exit 1
 fi
-echo "summary: the terminal tests $vueltas times over, native and on Wine's console, with $ocupados" \
-  "processors busy until the last round ended: $((2 - fallos)) of 2 builds passed"
+ocupados_dicho="$ocupados processors"
+((ocupados != 1)) || ocupados_dicho="1 processor"
+echo "summary: the terminal tests $vueltas times over, native and on Wine's console, with $ocupados_dicho" \
+  "busy until the last round ended: $((2 - fallos)) of 2 builds passed"
 ((fallos == 0))
