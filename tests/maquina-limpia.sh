@@ -12,6 +12,10 @@
 # machine. --espejo: the Debian mirror; by default the one this machine's apt takes bookworm from.
 # --registros: the suite's logs (build/suite/) are copied there before the machine is removed.
 set -euo pipefail
+# Its sorts and joins of package lists compare bytes, whatever the caller's language.
+export LC_ALL=C
+# A folder to keep the logs in is named from where the script is called.
+llamado_desde=$PWD
 cd "$(dirname "$0")/.."
 raiz=$PWD
 
@@ -26,7 +30,7 @@ while (($#)); do
   case $1 in
     --procesadores) [[ ${2-} =~ ^[1-9][0-9]*$ ]] || uso; procesadores=$2; shift 2 ;;
     --espejo) [ -n "${2-}" ] || uso; espejo=$2; shift 2 ;;
-    --registros) [ -n "${2-}" ] || uso; registros=$(realpath -m "$2"); shift 2 ;;
+    --registros) [ -n "${2-}" ] || uso; registros=$(cd "$llamado_desde" && realpath -m -- "$2"); shift 2 ;;
     *) uso ;;
   esac
 done
@@ -47,14 +51,22 @@ if [ -n "$procesadores" ]; then
   fijar=(taskset -c "0-$((procesadores - 1))")
 fi
 
-maquina=$(mktemp -d)
+# Its path as the system writes it back (in /proc's mount and root links): no link and no blank in it.
+maquina=$(realpath "$(mktemp -d)")
+if [[ $maquina =~ [[:space:]] ]]; then
+  rmdir "$maquina"
+  echo "tests/maquina-limpia.sh: the temporary folder's path has a blank ($maquina): set TMPDIR to one without" >&2
+  exit 1
+fi
 raiz_maquina=$maquina/raiz
 informe=$maquina/informe
 # However it ends: the processes still running in the machine (a wineserver outlives its last client
 # for a while) ended by their ids, what is mounted in it unmounted innermost first, the folder removed.
 limpiar() {
   local estado=$? proceso punto vuelta
-  trap - EXIT INT TERM HUP
+  # Nothing stops the cleanup halfway: a second Ctrl+C would leave the machine mounted.
+  trap '' INT TERM HUP
+  trap - EXIT
   for vuelta in TERM KILL; do
     for proceso in /proc/[0-9]*; do
       if [ "$(readlink "$proceso/root" 2>/dev/null)" = "$raiz_maquina" ]; then
@@ -121,9 +133,10 @@ segundos_maquina=$((SECONDS - inicio))
 copia=$raiz_maquina/home/usuario/alumnos
 mkdir "$copia"
 git -C "$copia" init -q
-git -C "$copia" fetch -q --depth=1 "$raiz" HEAD
+# The project may be another user's (root running it on a user's clone): it is read, not run.
+git -C "$copia" -c safe.directory="$raiz" fetch -q --depth=1 "$raiz" HEAD
 git -C "$copia" update-ref HEAD FETCH_HEAD
-git -C "$raiz" ls-files -z --cached --others --exclude-standard |
+git -C "$raiz" -c safe.directory="$raiz" ls-files -z --cached --others --exclude-standard |
   while IFS= read -r -d '' archivo; do
     if [ -e "$raiz/$archivo" ] || [ -L "$raiz/$archivo" ]; then printf '%s\0' "$archivo"; fi
   done |
