@@ -129,8 +129,9 @@ echo "time stamp: ok"
 
 # --- Two builds.
 # The `$` is escaped to stay literal: it is the one character double quotes do not protect, and
-# the one a custom command that goes through a shell unquoted breaks on.
-extrana="la copia, de \$USER & (cía.)"
+# the one a custom command that goes through a shell unquoted breaks on. The `'` is the one that
+# single quotes do not protect, as in the command handed to reprotest.
+extrana="la copia, de \$USER & (cía.) d'Ana"
 
 # A copy of the source as it is here, uncommitted changes included. In a git checkout the copy is a
 # git repository whose HEAD is this commit, so it takes its time stamp from the same commit.

@@ -58,8 +58,8 @@ rm -rf "$registros"
 mkdir -p "$registros"
 pasados=0
 fallados=0
-# Where a failed step's log starts telling why: a failed build command, test or CMake check.
-marca_de_fallo='^FAILED: |^CMake Error|\*\*\*(Failed|Exception|Timeout|Not Run)| error: '
+# Where a failed step's log starts telling why: a failed build command, test, CMake check or package.
+marca_de_fallo='^FAILED: |^CMake Error|^CPack Error|\*\*\*(Failed|Exception|Timeout|Not Run)| error: '
 
 # What a passed step shows: the last line its log marks "summary: ", else CTest's summary line, else
 # the packages CPack wrote.
