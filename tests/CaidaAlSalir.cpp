@@ -1,10 +1,13 @@
-// A test program whose one test passes and which then crashes on its way out, after main has returned.
+// A test program whose test passes and which then crashes on its way out, after main has returned; or
+// whose test fails, and which ends as any does.
 #include <gtest/gtest.h>
 
 namespace {
 
 // Read at the crash, so that no compiler can see that it is null.
 int* volatile destino = nullptr;
+// Set by the test that asks for the crash.
+bool caer = false;
 
 struct CaidaAlDestruir {
     CaidaAlDestruir() = default;
@@ -12,7 +15,9 @@ struct CaidaAlDestruir {
     CaidaAlDestruir& operator=(const CaidaAlDestruir&) = delete;
     ~CaidaAlDestruir()
     {
-        *destino = 1;
+        if (caer) {
+            *destino = 1;
+        }
     }
 };
 
@@ -22,7 +27,14 @@ const CaidaAlDestruir caida;
 TEST(CaidaAlSalir, PasaYElProgramaCaeAlSalir)
 {
     SCOPED_TRACE("antes de la salida");
+    caer = true;
     SUCCEED();
+}
+
+TEST(CaidaAlSalir, FallaSinCaer)
+{
+    SCOPED_TRACE("antes de la salida");
+    ADD_FAILURE() << "the test's own failure";
 }
 
 }  // namespace
