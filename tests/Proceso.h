@@ -140,6 +140,19 @@ inline pid_t HijoDe(pid_t pid)
     return hijo;
 }
 
+// The value of 'nombre' in the environment 'pid' was started with; "(none)" where it has none.
+inline std::string VariableDe(pid_t pid, const std::string& nombre)
+{
+    std::ifstream entorno("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    std::string variable;
+    while (std::getline(entorno, variable, '\0')) {
+        if (variable.compare(0, nombre.size() + 1, nombre + "=") == 0) {
+            return variable.substr(nombre.size() + 1);
+        }
+    }
+    return "(none)";
+}
+
 // Asleep in a write, as on an output that does not move or a full pipe.
 inline bool DuermeEscribiendo(pid_t pid)
 {

@@ -241,7 +241,9 @@ TEST_P(TerminalConShellQueCuelga, UnTerminalQueCuelgaEnLaPausaEsUnaLecturaFallid
     // A job still in front when dash ends is sent SIGCONT by the system, while it may be ending too: the
     // leak check at exit stops the process, and that continue undoes the stop it waits for. A stopped
     // job is continued once, before it goes on, and keeps the leak check.
-    pty.Arrancar(EnSuEntorno(Dash(), salida, caso.parada == Parada::Ninguna));
+    const bool sinFugas = caso.parada == Parada::Ninguna;
+    setenv("ALUMNOS_AJENA", "de la prueba", 1);
+    pty.Arrancar(EnSuEntorno(Dash(), salida, sinFugas));
     ASSERT_HASTA(pty.Muestra("$ "));
     const termios antes = pty.Ajustes();
     pty.Teclear(std::string("sh -c 'trap \"\" HUP; \"$PROGRAMA\"") + (caso.aFichero ? " >\"$SALIDA\"" : "") +
@@ -251,6 +253,17 @@ TEST_P(TerminalConShellQueCuelga, UnTerminalQueCuelgaEnLaPausaEsUnaLecturaFallid
     trabajo = pty.PrimerPlano();
     const pid_t alumnos = HijoDe(trabajo);
     ASSERT_HASTA(pty.EsperaEntrada(alumnos));
+    // Of the test's environment, the sanitizers' options alone reach the program, as the test has them
+    // but for the leak check where it is left out.
+    for (const std::string nombre : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        const char* const deLaPrueba = std::getenv(nombre.c_str());
+        std::string esperada = deLaPrueba != nullptr ? deLaPrueba : "(none)";
+        if (sinFugas && nombre == "ASAN_OPTIONS") {
+            esperada = (deLaPrueba != nullptr ? deLaPrueba : "") + std::string(":detect_leaks=0");
+        }
+        EXPECT_EQ(VariableDe(alumnos, nombre), esperada) << nombre;
+    }
+    EXPECT_EQ(VariableDe(alumnos, "ALUMNOS_AJENA"), "(none)");
     if (caso.parada != Parada::Ninguna) {
         if (caso.parada == Parada::Sigstop) {
             ASSERT_TRUE(Enviar(-trabajo, SIGSTOP));
