@@ -131,16 +131,8 @@ segundos_maquina=$((SECONDS - inicio))
 # The project as it is here, as a clone with the changes not committed on top: the files of HEAD and
 # those that git would list, committed or not, in the index as well.
 copia=$raiz_maquina/home/usuario/alumnos
-mkdir "$copia"
-git -C "$copia" init -q
-# The project may be another user's (root running it on a user's clone): it is read, not run.
-git -C "$copia" -c safe.directory="$raiz" fetch -q --depth=1 "$raiz" HEAD
-git -C "$copia" update-ref HEAD FETCH_HEAD
-git -C "$raiz" -c safe.directory="$raiz" ls-files -z --cached --others --exclude-standard |
-  while IFS= read -r -d '' archivo; do
-    if [ -e "$raiz/$archivo" ] || [ -L "$raiz/$archivo" ]; then printf '%s\0' "$archivo"; fi
-  done |
-  tar -C "$raiz" --null --files-from=- -cf - | tar -C "$copia" -xf -
+source tests/copiar.sh
+copiar "$raiz" "$copia"
 git -C "$copia" read-tree HEAD
 git -C "$copia" add -A
 en_maquina chown -R usuario:usuario /home/usuario/alumnos

@@ -133,24 +133,8 @@ echo "time stamp: ok"
 # single quotes do not protect, as in the command handed to reprotest.
 extrana="la copia, de \$USER & (cía.) d'Ana"
 
-# A copy of the source as it is here, uncommitted changes included. In a git checkout the copy is a
-# git repository whose HEAD is this commit, so it takes its time stamp from the same commit.
-copiar() {
-  local copia=$1
-  mkdir -p "$copia"
-  if git -C "$raiz" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git -C "$copia" init -q
-    git -C "$copia" fetch -q --depth=1 "$raiz" HEAD
-    git -C "$copia" update-ref HEAD FETCH_HEAD
-    git -C "$raiz" ls-files -z --cached --others --exclude-standard |
-      while IFS= read -r -d '' archivo; do
-        if [ -e "$archivo" ] || [ -L "$archivo" ]; then printf '%s\0' "$archivo"; fi
-      done |
-      tar -C "$raiz" --null --files-from=- -cf - | tar -C "$copia" -xf -
-  else
-    tar -C "$raiz" --exclude=./build -cf - . | tar -C "$copia" -xf -
-  fi
-}
+# A copy of the source as it is here, uncommitted changes included.
+source tests/copiar.sh
 
 # Where neither the host's compiler nor MinGW-w64 can be found: only cmake and ninja.
 sin_compiladores=$tmp/sin-compiladores
@@ -187,7 +171,7 @@ cp build/default/alumnos build/windows-x86/alumnos.exe build/default/paquetes/*.
    "$OLDPWD/artefactos"
 FIN
 
-copiar "$tmp/fuente"
+copiar "$raiz" "$tmp/fuente"
 # reprotest hands its command to sh, so each word is quoted as sh reads it. bash's printf %q is not
 # that: in the POSIX locale it writes a non-ASCII letter as $'...', which dash reads as a dollar and
 # a quoted word.
@@ -217,7 +201,7 @@ done
 # shells and CMake scripts that must take its path as it is.
 copia=$tmp/$extrana
 echo "testing in $copia"
-copiar "$copia"
+copiar "$raiz" "$copia"
 (cd "$copia" && cmake --preset default --fresh && cmake --build --preset default && ctest --preset default) \
   >"$copia.pruebas.log" 2>&1 ||
   { cat "$copia.pruebas.log"; echo "the default tests failed in $copia" >&2; exit 1; }
