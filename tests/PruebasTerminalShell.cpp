@@ -255,7 +255,7 @@ TEST_P(TerminalConShellQueCuelga, UnTerminalQueCuelgaEnLaPausaEsUnaLecturaFallid
     ASSERT_HASTA(pty.EsperaEntrada(alumnos));
     // Of the test's environment, the sanitizers' options alone reach the program, as the test has them
     // but for the leak check where it is left out.
-    for (const std::string nombre : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    for (const std::string nombre : kOpcionesDeSanitizadores) {
         const char* const deLaPrueba = std::getenv(nombre.c_str());
         std::string esperada = deLaPrueba != nullptr ? deLaPrueba : "(none)";
         if (sinFugas && nombre == "ASAN_OPTIONS") {

@@ -93,6 +93,9 @@ struct FicherosDelTrabajo {
     const FicheroTemporal estado{"salida.estado"};    // the status its shell tells
 };
 
+// The sanitizers' options, the one part of the test's environment the program under a shell gets.
+inline const char* const kOpcionesDeSanitizadores[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+
 // The command that starts 'shell' with no environment but that: the paths, SALIDA naming 'salida', and
 // the sanitizers' options the test was given, so that the program runs under them as it does started
 // by the test itself. 'sinFugas' leaves the leak check out of them, for a run whose case says why.
@@ -107,7 +110,7 @@ inline std::vector<std::string> EnSuEntorno(const CasoShell& shell, const Ficher
                                    "HISTFILE=",
                                    std::string("PROGRAMA=") + ALUMNOS_PROGRAMA,
                                    "SALIDA=" + salida.ruta};
-    for (const std::string nombre : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    for (const std::string nombre : kOpcionesDeSanitizadores) {
         const char* const valor = std::getenv(nombre.c_str());
         const bool apagar = sinFugas && nombre == "ASAN_OPTIONS";
         if (valor != nullptr || apagar) {
