@@ -14,7 +14,8 @@ endfunction()
 
 # Fails unless each compile command of the program's own sources (under FUENTES/src and
 # FUENTES/plataforma, in COMANDOS) holds the hardening options: the stack canary, and with TODO also
-# stack-clash probes, CET (PROCESADOR x86) and fortification. Sets `objetos` to the objects they make.
+# stack-clash probes, CET (PROCESADOR x86), branch protection (PROCESADOR 64-bit ARM) and
+# fortification. Sets `objetos` to the objects they make.
 function(alumnos_comandos_endurecidos reglas objetos)
   file(READ "${COMANDOS}" json)
   string(JSON entradas LENGTH "${json}")
@@ -55,6 +56,12 @@ function(alumnos_comandos_endurecidos reglas objetos)
       ultima_de("${argumentos}" "-fcf-protection(=.*)?" cet)
       if(NOT cet MATCHES "^-fcf-protection(=full)?$")
         list(APPEND faltan -fcf-protection)
+      endif()
+    endif()
+    if(reglas STREQUAL "TODO" AND PROCESADOR MATCHES "^(aarch64|arm64|ARM64)$")
+      ultima_de("${argumentos}" "-mbranch-protection=.*" ramas)
+      if(NOT ramas STREQUAL "-mbranch-protection=standard")
+        list(APPEND faltan -mbranch-protection=standard)
       endif()
     endif()
     # The C library fortifies only optimised code, so that is where it must be asked for.

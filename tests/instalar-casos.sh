@@ -128,7 +128,7 @@ status: 1
 --- standard output
 FAIL  instalar                N s  whole log: build/suite/1-instalar.log
       sudo is not installed; run the suite as root, or install sudo and allow this user to use it.
-      The packages missing: cmake ninja-build g++ libgtest-dev libgmock-dev googletest dpkg-dev devscripts file git zip unzip valgrind clang-14 libclang-rt-14-dev clang-tidy clang-format cppcheck g++-mingw-w64-i686 wine wine32:i386 lintian man-db stress-ng reprotest diffoscope-minimal locales-all
+      The packages missing: cmake ninja-build g++ libgtest-dev libgmock-dev googletest dpkg-dev devscripts file git zip unzip valgrind clang-14 libclang-rt-14-dev clang-tidy clang-format cppcheck g++-mingw-w64-i686 wine wine32:i386 g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user lintian man-db stress-ng reprotest diffoscope-minimal locales-all
 0 passed, 1 failed
 --- standard error
 --- log
@@ -145,14 +145,18 @@ instalar-casos
 default
 sin-gtest
 windows-x86
-estres after default windows-x86 sanitizadores reproducible
+arm64
+armhf
+estres after default windows-x86 arm64 armhf sanitizadores reproducible
 sanitizadores
 memcheck
 fuzz
 analisis
 paquete-linux after estres
+paquete-linux-arm64 after arm64
+paquete-linux-armhf after armhf
 paquete-windows-x86 after estres
-paquetes after paquete-linux paquete-windows-x86
+paquetes after paquete-linux paquete-linux-arm64 paquete-linux-armhf paquete-windows-x86
 reproducible
 EOF
   echo "ok plan"
@@ -195,9 +199,11 @@ ok    instalar-casos          N s  instalar-casos ran
 ok    default                 N s  the default workflow ran
 ok    sin-gtest               N s  sin-gtest ran
 ok    windows-x86             N s  the windows-x86 workflow ran
+ok    arm64                   N s  the arm64 workflow ran
+ok    armhf                   N s  the armhf workflow ran
 ok    estres                  N s  estres ran
 ok    sanitizadores           N s  the sanitizadores workflow ran
-FAIL  memcheck                N s  whole log: build/suite/8-memcheck.log
+FAIL  memcheck                N s  whole log: build/suite/10-memcheck.log
       FAILED: memcheck
       line 1 after the failure
       line 2 after the failure
@@ -235,10 +241,12 @@ FAIL  memcheck                N s  whole log: build/suite/8-memcheck.log
 ok    fuzz                    N s  the fuzz workflow ran
 ok    analisis                N s  analisis ran
 ok    paquete-linux           N s  the paquete-linux workflow ran
+ok    paquete-linux-arm64     N s  the paquete-linux-arm64 workflow ran
+ok    paquete-linux-armhf     N s  the paquete-linux-armhf workflow ran
 ok    paquete-windows-x86     N s  the paquete-windows-x86 workflow ran
 ok    paquetes                N s  paquetes ran
 ok    reproducible            N s  reproducible ran
-13 passed, 1 failed
+17 passed, 1 failed
 --- standard error
 --- log
 EOF

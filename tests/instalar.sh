@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the whole suite needs and that are missing (with sudo when not
-# root): compilers, GoogleTest, MinGW-w64 and 32-bit Wine, the checkers, the package checkers, and
-# the tools of the load and reproducibility steps. Without what they recommend, which would more than
-# double the install: each package that a step uses is named here, its dependencies alone come along.
-# When it cannot, it says in one sentence what to do, then lists the packages, and fails.
+# root): compilers, GoogleTest, MinGW-w64 and 32-bit Wine, the ARM cross compilers and qemu-user,
+# the checkers, the package checkers, and the tools of the load and reproducibility steps. Without
+# what they recommend, which would more than double the install: each package that a step uses is
+# named here, its dependencies alone come along. When it cannot, it says in one sentence what to do,
+# then lists the packages, and fails.
 set -euo pipefail
 
 paquetes=(cmake ninja-build g++ libgtest-dev libgmock-dev googletest dpkg-dev devscripts file git zip unzip
           valgrind clang-14 libclang-rt-14-dev clang-tidy clang-format cppcheck
           g++-mingw-w64-i686 wine wine32:i386
+          g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user
           lintian man-db stress-ng reprotest diffoscope-minimal locales-all)
 faltan=()
 estaban=()

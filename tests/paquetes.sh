@@ -16,8 +16,6 @@ mkdir -p "$trabajo"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/default/CMakeCache.txt)
 [ -n "$version" ] || { echo "no project version in build/default/CMakeCache.txt" >&2; exit 1; }
 IFS=. read -r mayor menor parche <<<"$version"
-deb=build/default/paquetes/alumnos_${version}_$(dpkg --print-architecture).deb
-tgz=build/default/paquetes/alumnos-${version}-Linux.tar.gz
 zip=build/windows-x86/paquetes/alumnos-${version}-windows-x86.zip
 
 # Fails unless two files are the same byte for byte, and shows how they differ.
@@ -61,50 +59,137 @@ for muestra in muestra muestra-utf8; do
   igual $fijas/$muestra.txt $trabajo/$muestra.lf "the user's part of $fijas/$muestra.md as plain text"
 done
 
-# The .deb.
-echo "checking $deb"
-# Its informational tags too: each says something Debian's own packaging would have done.
-lintian_dice=$(lintian -I --fail-on error,warning "$deb" 2>&1 | grep -vx 'running with root privileges is not recommended!' || true)
-if [ -n "$lintian_dice" ] || ! lintian --fail-on error,warning "$deb" >/dev/null 2>&1; then
-  echo "lintian -I on $deb:" >&2
-  echo "$lintian_dice" >&2
-  exit 1
-fi
-echo "ok: lintian -I on $deb: no error, no warning, no information"
-dpkg-deb -c "$deb" | awk '{print $6, $1, $2}' | LC_ALL=C sort >$trabajo/deb.lista
-igual $fijas/deb.lista $trabajo/deb.lista "the files of $deb"
-dpkg-deb -x "$deb" $trabajo/deb
-ejemplo $trabajo/deb/usr/bin/alumnos $e2e/pausa.posix.out "usr/bin/alumnos from $deb"
-man_dice=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z $trabajo/deb/usr/share/man/man1/alumnos.1.gz 2>&1 >/dev/null)
-if [ -n "$man_dice" ]; then
-  echo "the manual page of $deb renders with warnings:" >&2
-  echo "$man_dice" >&2
-  exit 1
-fi
-echo "ok: usr/share/man/man1/alumnos.1.gz from $deb renders with no warning"
-# The page as man shows it on 80 columns, whole, its header and footer naming the project's version
-# (their blanks squeezed, as their centring depends on the version's length). After a change to the
-# page, `ALUMNOS_REGENERAR_MANUAL=1 bash tests/paquetes.sh` writes the fixture from it instead.
-LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l $trabajo/deb/usr/share/man/man1/alumnos.1.gz 2>/dev/null |
-  sed '1s/  */ /g;$s/  */ /g' >$trabajo/manual.txt
-if [ -n "${ALUMNOS_REGENERAR_MANUAL-}" ]; then
-  sed "1s/ $version / @VERSION@ /;\$s/^alumnos $version /alumnos @VERSION@ /" $trabajo/manual.txt >$fijas/manual.txt
-  echo "wrote $fijas/manual.txt"
-fi
-sed "s/@VERSION@/$version/g" $fijas/manual.txt >$trabajo/manual.esperado
-igual $trabajo/manual.esperado $trabajo/manual.txt "usr/share/man/man1/alumnos.1.gz from $deb, as man shows it"
-igual $fijas/copyright $trabajo/deb/usr/share/doc/alumnos/copyright "usr/share/doc/alumnos/copyright from $deb"
-# The program inside the .deb carries the hardening of the build it comes from.
-cmake "-DPROGRAMA=$trabajo/deb/usr/bin/alumnos" -P tests/Endurecimiento.cmake
-echo "ok: usr/bin/alumnos from $deb is hardened"
+# The .deb and the .tar.gz of one Linux build: its Debian architecture, build folder, ELF class and
+# machine as readelf names them, and how its program runs here (nothing, or qemu-user and the root
+# of the libraries it loads).
+linux() {
+  local arq=$1 carpeta=$2 elf=$3 emulador=$4 raiz=$5
+  local deb=build/$carpeta/paquetes/alumnos_${version}_$arq.deb
+  local tgz=build/$carpeta/paquetes/alumnos-${version}-Linux-$arq.tar.gz
+  local aqui=$trabajo/$arq
+  local como=()
+  [ "$emulador" = - ] || como=("-DEMULADOR=$emulador;-L;$raiz")
+  mkdir -p "$aqui"
+  entregados+=("$deb" "$tgz")
 
-# The .tar.gz.
-echo "checking $tgz"
-tar -tvzf "$tgz" | awk '{print $6, $1}' | LC_ALL=C sort >$trabajo/tar.lista
-sed "s|@CARPETA@|alumnos-${version}-Linux|" $fijas/tar.lista >$trabajo/tar.esperada
-igual $trabajo/tar.esperada $trabajo/tar.lista "the files of $tgz"
-tar -xzf "$tgz" -C $trabajo
-ejemplo "$trabajo/alumnos-${version}-Linux/bin/alumnos" $e2e/pausa.posix.out "bin/alumnos from $tgz"
+  echo "checking $deb"
+  # Its informational tags too: each says something Debian's own packaging would have done.
+  lintian_dice=$(lintian -I --fail-on error,warning "$deb" 2>&1 | grep -vx 'running with root privileges is not recommended!' || true)
+  if [ -n "$lintian_dice" ] || ! lintian --fail-on error,warning "$deb" >/dev/null 2>&1; then
+    echo "lintian -I on $deb:" >&2
+    echo "$lintian_dice" >&2
+    exit 1
+  fi
+  echo "ok: lintian -I on $deb: no error, no warning, no information"
+  igual <(echo "$arq") <(dpkg-deb -f "$deb" Architecture) "the architecture of $deb"
+  # The libraries' packages by the names the target's system gives them, whatever their versions.
+  igual <(echo "libc6 libgcc-s1 libstdc++6") \
+        <(dpkg-deb -f "$deb" Depends | sed 's/ *([^)]*)//g; s/, */ /g') "the packages $deb depends on"
+  dpkg-deb -c "$deb" | awk '{print $6, $1, $2}' | LC_ALL=C sort >"$aqui/deb.lista"
+  igual $fijas/deb.lista "$aqui/deb.lista" "the files of $deb"
+  dpkg-deb -x "$deb" "$aqui/deb"
+  local programa=$aqui/deb/usr/bin/alumnos
+  igual <(echo "$elf") <(LC_ALL=C readelf -h "$programa" | sed -n 's/^ *Class: *//p; s/^ *Machine: *//p' | paste -sd ' ')\
+        "the processor usr/bin/alumnos from $deb is built for"
+  ejemplo "$programa" $e2e/pausa.posix.out "usr/bin/alumnos from $deb" "${como[@]}"
+  programas+=("$programa" "$emulador" "$raiz")
+  man_dice=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$aqui/deb/usr/share/man/man1/alumnos.1.gz" 2>&1 >/dev/null)
+  if [ -n "$man_dice" ]; then
+    echo "the manual page of $deb renders with warnings:" >&2
+    echo "$man_dice" >&2
+    exit 1
+  fi
+  echo "ok: usr/share/man/man1/alumnos.1.gz from $deb renders with no warning"
+  # The page as man shows it on 80 columns, whole, its header and footer naming the project's version
+  # (their blanks squeezed, as their centring depends on the version's length). After a change to the
+  # page, `ALUMNOS_REGENERAR_MANUAL=1 bash tests/paquetes.sh` writes the fixture from it instead.
+  LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$aqui/deb/usr/share/man/man1/alumnos.1.gz" 2>/dev/null |
+    sed '1s/  */ /g;$s/  */ /g' >"$aqui/manual.txt"
+  if [ -n "${ALUMNOS_REGENERAR_MANUAL-}" ] && [ "$emulador" = - ]; then
+    sed "1s/ $version / @VERSION@ /;\$s/^alumnos $version /alumnos @VERSION@ /" "$aqui/manual.txt" >$fijas/manual.txt
+    echo "wrote $fijas/manual.txt"
+  fi
+  sed "s/@VERSION@/$version/g" $fijas/manual.txt >"$aqui/manual.esperado"
+  igual "$aqui/manual.esperado" "$aqui/manual.txt" "usr/share/man/man1/alumnos.1.gz from $deb, as man shows it"
+  igual $fijas/copyright "$aqui/deb/usr/share/doc/alumnos/copyright" "usr/share/doc/alumnos/copyright from $deb"
+  # The program inside the .deb carries the hardening of the build it comes from.
+  cmake "-DPROGRAMA=$programa" -P tests/Endurecimiento.cmake
+  echo "ok: usr/bin/alumnos from $deb is hardened"
+
+  echo "checking $tgz"
+  local dentro=alumnos-${version}-Linux-$arq
+  tar -tvzf "$tgz" | awk '{print $6, $1}' | LC_ALL=C sort >"$aqui/tar.lista"
+  sed "s|@CARPETA@|$dentro|" $fijas/tar.lista >"$aqui/tar.esperada"
+  igual "$aqui/tar.esperada" "$aqui/tar.lista" "the files of $tgz"
+  tar -xzf "$tgz" -C "$aqui"
+  ejemplo "$aqui/$dentro/bin/alumnos" $e2e/pausa.posix.out "bin/alumnos from $tgz" "${como[@]}"
+}
+
+entregados=()
+programas=() # each Linux program from its .deb: its path, emulator and libraries' root
+linux amd64 default "ELF64 Advanced Micro Devices X86-64" - -
+linux arm64 arm64 "ELF64 AArch64" qemu-aarch64 /usr/aarch64-linux-gnu
+linux armhf armhf "ELF32 ARM" qemu-arm /usr/arm-linux-gnueabihf
+
+# The ARM programs against this machine's, on generated dialogues: names and search words of letters
+# and bytes 128 to 255, between blanks and line ends, each dialogue also cut short before each read
+# and at a byte of its own; and empty input. Every program must write the same standard output and
+# standard error, and end with the same status. The generator's seed is fixed, so the inputs are the
+# same on every run.
+dialogos=$trabajo/dialogos
+mkdir -p "$dialogos"
+RANDOM=2026
+palabra() {
+  local largo=$((RANDOM % 14)) i texto=
+  for ((i = 0; i < largo; ++i)); do
+    if ((RANDOM % 2)); then texto+=$(printf '\\x%02x' $((128 + RANDOM % 128)))
+    else texto+=${letras:RANDOM % ${#letras}:1}; fi
+  done
+  printf '%s' "$texto"
+}
+letras=aAeElLzZ
+separadores=(' ' '\n' '\t' '  \n' '\r\n')
+: >"$dialogos/vacio.in"
+for ((n = 0; n < 50; ++n)); do
+  palabras=("$(palabra)" "$(palabra)" "$(palabra)")
+  # The search word is one of the names half the time.
+  if ((RANDOM % 2)); then palabras+=("${palabras[RANDOM % 3]}"); else palabras+=("$(palabra)"); fi
+  texto=
+  for ((k = 0; k < 4; ++k)); do
+    printf "$texto" >"$dialogos/$n-antes-de-$k.in"
+    texto+=${palabras[k]}${separadores[RANDOM % ${#separadores[@]}]}
+  done
+  printf "$texto" >"$dialogos/$n.in"
+  head -c $((RANDOM % ($(wc -c <"$dialogos/$n.in") + 1))) "$dialogos/$n.in" >"$dialogos/$n-cortado.in"
+done
+# Runs each program on one input, and fails unless all do the same.
+cat >"$trabajo/mismo.sh" <<'FIN'
+set -u
+entrada=$1
+shift
+primero=
+while (($#)); do
+  programa=$1 emulador=$2 raiz=$3
+  shift 3
+  como=()
+  [ "$emulador" = - ] || como=("$emulador" -L "$raiz")
+  estado=0
+  "${como[@]}" "$programa" <"$entrada" >"$entrada.salida" 2>"$entrada.errores" || estado=$?
+  obtenido=$(echo "standard output:"; od -An -c "$entrada.salida"; echo "standard error:"; od -An -c "$entrada.errores"
+             echo "status: $estado")
+  if [ -z "$primero" ]; then
+    primero=$obtenido de=$programa
+  elif [ "$obtenido" != "$primero" ]; then
+    echo "FAILED: $programa differs from $de on $entrada:" >&2
+    od -An -c "$entrada" >&2
+    diff <(echo "$primero") <(echo "$obtenido") >&2
+    exit 1
+  fi
+done
+FIN
+ls "$dialogos"/*.in | xargs -P "$(nproc)" -I{} bash "$trabajo/mismo.sh" {} "${programas[@]}" ||
+  { echo "the programs differ on a generated dialogue" >&2; exit 1; }
+echo "ok: the programs from the three .deb files give the same dialogue on $(ls "$dialogos"/*.in | wc -l) generated inputs"
 
 # The Windows zip.
 echo "checking $zip"
@@ -152,4 +237,5 @@ env "${wine_entorno[@]}" wine wineboot --init </dev/null >/dev/null 2>&1
 emulador="env;$(IFS=';'; echo "${wine_entorno[*]}");wine"
 ejemplo "$carpeta/alumnos.exe" $e2e/pausa.wine.out "alumnos.exe from $zip under Wine" \
         "-DEMULADOR=$emulador" -DFIN_DE_LINEA_CRLF=ON
-echo "summary: $deb, $tgz and $zip as their users get them"
+entregados+=("$zip")
+echo "summary: ${entregados[*]} as their users get them"

@@ -2,8 +2,8 @@
 # Reproducible artifacts. First, the rewrite of each package format fixes what a builder leaves in
 # it: owners, member order, modes and times. Then reprotest builds the source twice, by builders that
 # differ in path, environment, home, kernel, ASLR, processors, locale, time zone and umask, and each
-# artifact (the native program, alumnos.exe and every package) must have the same bytes, or
-# diffoscope says where they differ. Each builder builds in a folder whose path has blanks,
+# artifact (the native and the ARM programs, alumnos.exe and every package) must have the same
+# bytes, or diffoscope says where they differ. Each builder builds in a folder whose path has blanks,
 # punctuation, `$` and non-ASCII letters, its build folders first configured where no compiler could
 # be found; the default tests then run in such a folder too.
 set -euo pipefail
@@ -153,7 +153,7 @@ extrana=$1 sin_compiladores=$2
 mkdir "$extrana" artefactos
 find . -mindepth 1 -maxdepth 1 ! -name "$extrana" ! -name artefactos -exec mv -t "$extrana" {} +
 cd "$extrana"
-for preset in default windows-x86; do
+for preset in default windows-x86 arm64 armhf; do
   registro=$OLDPWD/sin-compiladores-$preset.log
   if PATH=$sin_compiladores cmake --preset "$preset" -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF \
        -DALUMNOS_PRUEBAS=OFF --no-warn-unused-cli >"$registro" 2>&1 || ! grep -q CMAKE_CXX_COMPILER "$registro"; then
@@ -162,13 +162,20 @@ for preset in default windows-x86; do
     exit 1
   fi
 done
-for preset in default windows-x86; do
-  cmake --preset "$preset" --fresh -DALUMNOS_PRUEBAS=OFF --no-warn-unused-cli
-  cmake --build --preset "$preset"
-  cpack --preset "$preset"
+# The four builds side by side, each logged apart, and shown when it fails.
+presets=(default windows-x86 arm64 armhf)
+procesos=()
+for preset in "${presets[@]}"; do
+  { cmake --preset "$preset" --fresh -DALUMNOS_PRUEBAS=OFF --no-warn-unused-cli &&
+    cmake --build --preset "$preset" && cpack --preset "$preset"; } >"$OLDPWD/$preset.log" 2>&1 &
+  procesos+=($!)
 done
-cp build/default/alumnos build/windows-x86/alumnos.exe build/default/paquetes/*.* build/windows-x86/paquetes/*.* \
-   "$OLDPWD/artefactos"
+for i in "${!presets[@]}"; do
+  wait "${procesos[i]}" || { cat "$OLDPWD/${presets[i]}.log"; echo "the ${presets[i]} build failed" >&2; exit 1; }
+done
+cp build/default/alumnos build/windows-x86/alumnos.exe build/*/paquetes/*.* "$OLDPWD/artefactos"
+cp build/arm64/alumnos "$OLDPWD/artefactos/alumnos-arm64"
+cp build/armhf/alumnos "$OLDPWD/artefactos/alumnos-armhf"
 FIN
 
 copiar "$raiz" "$tmp/fuente"
@@ -193,8 +200,9 @@ if ! reprotest --verbosity 1 --store-dir "$tmp/artefactos" --min-cpus 2 \
 fi
 # The artifacts, by the names reprotest lists with their hashes.
 lista=$(sed 's|^.*/||' "$tmp/artefactos/SHA256SUMS")
-for esperado in '^alumnos$' '^alumnos\.exe$' '\.deb$' '\.tar\.gz$' '\.zip$'; do
-  grep -q "$esperado" <<<"$lista" || { echo "no artifact matches $esperado" >&2; exit 1; }
+for esperado in '^alumnos$' '^alumnos-arm64$' '^alumnos-armhf$' '^alumnos\.exe$' '_amd64\.deb$' '_arm64\.deb$' \
+                '_armhf\.deb$' '-Linux-amd64\.tar\.gz$' '-Linux-arm64\.tar\.gz$' '-Linux-armhf\.tar\.gz$' '\.zip$'; do
+  grep -q -- "$esperado" <<<"$lista" || { echo "no artifact matches $esperado" >&2; exit 1; }
 done
 
 # The default preset's tests, in a folder of the odd name: the end-to-end cases' commands go through

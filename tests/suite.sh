@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The whole test suite, or the steps named: the native build, the 32-bit Windows build under Wine,
-# the sanitizer and memcheck runs, a bounded fuzzing run, the static checks, the packages as their
-# users get them, and their reproducibility. First installs what is missing. The steps run side by side, each once the
-# steps it comes after have ended; each prints one line, in the order below, and keeps its whole
-# output in build/suite/. With --plan, prints the steps and the steps each comes after instead.
+# the ARM builds under qemu-user, the sanitizer and memcheck runs, a bounded fuzzing run, the static
+# checks, the packages as their users get them, and their reproducibility. First installs what is
+# missing. The steps run side by side, each once the steps it comes after have ended; each prints one
+# line, in the order below, and keeps its whole output in build/suite/. With --plan, prints the
+# steps and the steps each comes after instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,17 +34,22 @@ paso instalar-casos "" "bash tests/instalar-casos.sh"
 paso default "" "cmake --workflow --preset default --fresh"
 paso sin-gtest "" "bash tests/sin-gtest.sh"
 paso windows-x86 "" "cmake --workflow --preset windows-x86 --fresh"
-# The terminal tests again, with every processor but one kept busy, in the two builds above. Its
-# load is for its own rounds: it starts once the other steps that run the terminal tests have ended.
-paso estres "default windows-x86 sanitizadores reproducible" "bash tests/estres.sh"
+paso arm64 "" "cmake --workflow --preset arm64 --fresh"
+paso armhf "" "cmake --workflow --preset armhf --fresh"
+# The terminal tests again, with every processor but one kept busy, in the native and the Windows
+# build. Its load is for its own rounds: it starts once the other steps that run the terminal tests
+# have ended.
+paso estres "default windows-x86 arm64 armhf sanitizadores reproducible" "bash tests/estres.sh"
 paso sanitizadores "" "cmake --workflow --preset sanitizadores --fresh"
 paso memcheck "" "cmake --workflow --preset memcheck --fresh"
 paso fuzz "" "cmake --workflow --preset fuzz --fresh"
 paso analisis "" "bash tests/analisis.sh"
-# The package presets configure build/default and build/windows-x86 afresh: after the tests there.
+# The package presets configure their build folders afresh: after the tests there.
 paso paquete-linux "estres" "cmake --workflow --preset paquete-linux --fresh"
+paso paquete-linux-arm64 "arm64" "cmake --workflow --preset paquete-linux-arm64 --fresh"
+paso paquete-linux-armhf "armhf" "cmake --workflow --preset paquete-linux-armhf --fresh"
 paso paquete-windows-x86 "estres" "cmake --workflow --preset paquete-windows-x86 --fresh"
-paso paquetes "paquete-linux paquete-windows-x86" "bash tests/paquetes.sh"
+paso paquetes "paquete-linux paquete-linux-arm64 paquete-linux-armhf paquete-windows-x86" "bash tests/paquetes.sh"
 paso reproducible "" "bash tests/reproducible.sh"
 
 if ((plan)); then
