@@ -59,24 +59,26 @@ for muestra in muestra muestra-utf8; do
   igual $fijas/$muestra.txt $trabajo/$muestra.lf "the user's part of $fijas/$muestra.md as plain text"
 done
 
-# The .deb and the .tar.gz of one Linux build: its Debian architecture, build folder, ELF class and
-# machine as readelf names them, and how its program runs here (nothing, or qemu-user and the root
-# of the libraries it loads).
+# The .deb and the .tar.gz of one Linux build: its Debian architecture, build folder, ELF class,
+# machine and flags as readelf names them, and how its program runs here: as it is (-), or under qemu-user on
+# the oldest processor it is for, with the libraries of the cross compiler where a Pi has its own.
 linux() {
-  local arq=$1 carpeta=$2 elf=$3 emulador=$4 raiz=$5
+  local arq=$1 carpeta=$2 elf=$3 emulador=$4
   local deb=build/$carpeta/paquetes/alumnos_${version}_$arq.deb
   local tgz=build/$carpeta/paquetes/alumnos-${version}-Linux-$arq.tar.gz
   local aqui=$trabajo/$arq
   local como=()
-  [ "$emulador" = - ] || como=("-DEMULADOR=$emulador;-L;$raiz")
+  [ "$emulador" = - ] || como=("-DEMULADOR=${emulador// /;}")
   mkdir -p "$aqui"
   entregados+=("$deb" "$tgz")
 
   echo "checking $deb"
   # Its informational tags too: each says something Debian's own packaging would have done.
-  lintian_dice=$(lintian -I --fail-on error,warning "$deb" 2>&1 | grep -vx 'running with root privileges is not recommended!' || true)
-  if [ -n "$lintian_dice" ] || ! lintian --fail-on error,warning "$deb" >/dev/null 2>&1; then
-    echo "lintian -I on $deb:" >&2
+  local lintian_estado=0
+  wait "${lintian_de[$arq]}" || lintian_estado=$?
+  lintian_dice=$(grep -vx 'running with root privileges is not recommended!' "$trabajo/lintian-$arq" || true)
+  if [ -n "$lintian_dice" ] || ((lintian_estado != 0)); then
+    echo "lintian -I on $deb (exit status $lintian_estado):" >&2
     echo "$lintian_dice" >&2
     exit 1
   fi
@@ -89,10 +91,10 @@ linux() {
   igual $fijas/deb.lista "$aqui/deb.lista" "the files of $deb"
   dpkg-deb -x "$deb" "$aqui/deb"
   local programa=$aqui/deb/usr/bin/alumnos
-  igual <(echo "$elf") <(LC_ALL=C readelf -h "$programa" | sed -n 's/^ *Class: *//p; s/^ *Machine: *//p' | paste -sd ' ')\
+  igual <(echo "$elf") <(LC_ALL=C readelf -h "$programa" | sed -n 's/^ *Class: *//p; s/^ *Machine: *//p; s/^ *Flags: *//p' | paste -sd ' ')\
         "the processor usr/bin/alumnos from $deb is built for"
   ejemplo "$programa" $e2e/pausa.posix.out "usr/bin/alumnos from $deb" "${como[@]}"
-  programas+=("$programa" "$emulador" "$raiz")
+  programas+=("$programa" "$emulador")
   man_dice=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$aqui/deb/usr/share/man/man1/alumnos.1.gz" 2>&1 >/dev/null)
   if [ -n "$man_dice" ]; then
     echo "the manual page of $deb renders with warnings:" >&2
@@ -125,11 +127,22 @@ linux() {
   ejemplo "$aqui/$dentro/bin/alumnos" $e2e/pausa.posix.out "bin/alumnos from $tgz" "${como[@]}"
 }
 
+# Each Linux build: its Debian architecture, then its folder under build/.
+declare -A carpeta_de=([amd64]=default [arm64]=arm64 [armhf]=armhf)
+# lintian takes seconds on each package: all three run from the start, side by side, each read in
+# its turn.
+declare -A lintian_de=()
+for arq in amd64 arm64 armhf; do
+  lintian -I --fail-on error,warning "build/${carpeta_de[$arq]}/paquetes/alumnos_${version}_$arq.deb" \
+    >"$trabajo/lintian-$arq" 2>&1 &
+  lintian_de[$arq]=$!
+done
 entregados=()
-programas=() # each Linux program from its .deb: its path, emulator and libraries' root
-linux amd64 default "ELF64 Advanced Micro Devices X86-64" - -
-linux arm64 arm64 "ELF64 AArch64" qemu-aarch64 /usr/aarch64-linux-gnu
-linux armhf armhf "ELF32 ARM" qemu-arm /usr/arm-linux-gnueabihf
+programas=() # each Linux program from its .deb, and how it runs
+linux amd64 "${carpeta_de[amd64]}" "ELF64 Advanced Micro Devices X86-64 0x0" -
+linux arm64 "${carpeta_de[arm64]}" "ELF64 AArch64 0x0" "qemu-aarch64 -cpu cortex-a53 -L /usr/aarch64-linux-gnu"
+linux armhf "${carpeta_de[armhf]}" "ELF32 ARM 0x5000400, Version5 EABI, hard-float ABI" \
+      "qemu-arm -cpu cortex-a7 -L /usr/arm-linux-gnueabihf"
 
 # The ARM programs against this machine's, on generated dialogues: names and search words of letters
 # and bytes 128 to 255, between blanks and line ends, each dialogue also cut short before each read
@@ -169,10 +182,10 @@ entrada=$1
 shift
 primero=
 while (($#)); do
-  programa=$1 emulador=$2 raiz=$3
-  shift 3
+  programa=$1 emulador=$2
+  shift 2
   como=()
-  [ "$emulador" = - ] || como=("$emulador" -L "$raiz")
+  [ "$emulador" = - ] || read -ra como <<<"$emulador"
   estado=0
   "${como[@]}" "$programa" <"$entrada" >"$entrada.salida" 2>"$entrada.errores" || estado=$?
   obtenido=$(echo "standard output:"; od -An -c "$entrada.salida"; echo "standard error:"; od -An -c "$entrada.errores"
