@@ -46,3 +46,22 @@ endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/ComandosEndurecidos.cmake)
 alumnos_comandos_endurecidos(TODO objetos)
+
+# On 64-bit ARM the branch protection shows in each object's own marking, which the linked program
+# lacks only because the C runtime's start-up objects do.
+if(PROCESADOR MATCHES "^(aarch64|arm64|ARM64)$")
+  find_program(READELF readelf REQUIRED)
+  set(sin_marca "")
+  foreach(objeto IN LISTS objetos)
+    execute_process(COMMAND ${READELF} -n "${objeto}" OUTPUT_VARIABLE notas RESULT_VARIABLE estado)
+    if(NOT estado STREQUAL "0" OR NOT notas MATCHES "AArch64 feature: BTI, PAC\n")
+      list(APPEND sin_marca "${objeto}")
+    endif()
+  endforeach()
+  if(sin_marca)
+    list(JOIN sin_marca "\n  " sin_marca)
+    message(FATAL_ERROR "objects without the BTI and PAC marking:\n  ${sin_marca}")
+  endif()
+  list(LENGTH objetos cuantos)
+  message(STATUS "${cuantos} objects of the program marked for BTI and PAC")
+endif()
