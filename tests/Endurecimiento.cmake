@@ -48,9 +48,15 @@ include(${CMAKE_CURRENT_LIST_DIR}/ComandosEndurecidos.cmake)
 alumnos_comandos_endurecidos(TODO objetos)
 
 # On 64-bit ARM the branch protection shows in each object's own marking, which the linked program
-# lacks only because the C runtime's start-up objects do.
-if(PROCESADOR MATCHES "^(aarch64|arm64|ARM64)$")
-  find_program(READELF readelf REQUIRED)
+# lacks only because the C runtime's start-up objects do. Which processor that is for is read from the
+# program itself: a build that named its processor wrongly would leave out the option and its check
+# above alike.
+find_program(READELF readelf REQUIRED)
+execute_process(COMMAND ${READELF} -h "${PROGRAMA}" OUTPUT_VARIABLE cabecera RESULT_VARIABLE estado)
+if(NOT estado STREQUAL "0")
+  message(FATAL_ERROR "readelf -h ${PROGRAMA} failed (status ${estado})")
+endif()
+if(cabecera MATCHES "\n *Machine: +AArch64\n")
   set(sin_marca "")
   foreach(objeto IN LISTS objetos)
     execute_process(COMMAND ${READELF} -n "${objeto}" OUTPUT_VARIABLE notas RESULT_VARIABLE estado)
@@ -58,9 +64,9 @@ if(PROCESADOR MATCHES "^(aarch64|arm64|ARM64)$")
       list(APPEND sin_marca "${objeto}")
     endif()
   endforeach()
-  if(sin_marca)
+  if(NOT objetos OR sin_marca)
     list(JOIN sin_marca "\n  " sin_marca)
-    message(FATAL_ERROR "objects without the BTI and PAC marking:\n  ${sin_marca}")
+    message(FATAL_ERROR "${PROGRAMA} is for AArch64, but these objects of it have no BTI and PAC marking:\n  ${sin_marca}")
   endif()
   list(LENGTH objetos cuantos)
   message(STATUS "${cuantos} objects of the program marked for BTI and PAC")

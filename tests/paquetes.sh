@@ -93,6 +93,14 @@ linux() {
   local programa=$aqui/deb/usr/bin/alumnos
   igual <(echo "$elf") <(LC_ALL=C readelf -h "$programa" | sed -n 's/^ *Class: *//p; s/^ *Machine: *//p; s/^ *Flags: *//p' | paste -sd ' ')\
         "the processor usr/bin/alumnos from $deb is built for"
+  # Debian's armhf is ARMv7 at its oldest (the Pi 2's Cortex-A7), floating-point arguments in VFP
+  # registers. Code for a later processor might still run under qemu and stop with SIGILL on that Pi,
+  # so the architecture is read from the program's attributes as well.
+  if [ "$arq" = armhf ]; then
+    igual <(printf '%s\n' "Tag_CPU_arch: v7" "Tag_ABI_VFP_args: VFP registers") \
+          <(LC_ALL=C readelf -A "$programa" | sed -n 's/^ *\(Tag_CPU_arch\|Tag_ABI_VFP_args\): /\1: /p') \
+          "the ARM architecture and floating-point calls of usr/bin/alumnos from $deb"
+  fi
   ejemplo "$programa" $e2e/pausa.posix.out "usr/bin/alumnos from $deb" "${como[@]}"
   programas+=("$programa" "$emulador")
   man_dice=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$aqui/deb/usr/share/man/man1/alumnos.1.gz" 2>&1 >/dev/null)
@@ -199,10 +207,16 @@ while (($#)); do
     exit 1
   fi
 done
+# This input was compared, for the check below that every one was.
+: >"$entrada.comparado"
 FIN
 ls "$dialogos"/*.in | xargs -P "$(nproc)" -I{} bash "$trabajo/mismo.sh" {} "${programas[@]}" ||
   { echo "the programs differ on a generated dialogue" >&2; exit 1; }
-echo "ok: the programs from the three .deb files give the same dialogue on $(ls "$dialogos"/*.in | wc -l) generated inputs"
+entradas=$(find "$dialogos" -name '*.in' | wc -l)
+comparadas=$(find "$dialogos" -name '*.comparado' | wc -l)
+((entradas == comparadas && entradas > 0)) ||
+  { echo "of $entradas generated inputs, $comparadas were compared" >&2; exit 1; }
+echo "ok: the programs from the three .deb files give the same dialogue on $comparadas generated inputs"
 
 # The Windows zip.
 echo "checking $zip"
