@@ -92,8 +92,9 @@ elseif(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
     alumnos_endurecer_con(-fcf-protection ALUMNOS_TIENE_CET)
   endif()
-  # Its ARM counterpart on 64-bit ARM: return addresses signed (PAC) and indirect-branch landing pads
-  # (BTI), both in instructions that processors without them run as no-ops.
+  # Its counterpart on 64-bit ARM: return addresses signed (PAC) and indirect-branch landing pads
+  # (BTI), both in instructions that processors without them run as no-ops. BTI holds only where
+  # every object of the program is marked for it, which Debian 12's start-up objects are not.
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
     alumnos_endurecer_con(-mbranch-protection=standard ALUMNOS_TIENE_BTI_PAC ENLACE)
   endif()

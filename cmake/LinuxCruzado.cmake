@@ -5,8 +5,19 @@
 # shows; their shared libraries are the cross compiler's own, where a Raspberry Pi has its system's.
 set(CMAKE_SYSTEM_NAME Linux)
 
+# Where the cross compiler is missing, one sentence naming the package to install, in place of
+# CMake's own; the failed search is not kept, so the next configure looks again.
+if(NOT CMAKE_CXX_COMPILER)
+  find_program(ALUMNOS_CXX_CRUZADO ${alumnos_triplete}-g++)
+  if(NOT ALUMNOS_CXX_CRUZADO)
+    unset(ALUMNOS_CXX_CRUZADO CACHE)
+    message(FATAL_ERROR "No C++ compiler for ${alumnos_triplete} found: install g++-${alumnos_triplete} (on "
+                        "Debian: sudo apt-get install g++-${alumnos_triplete}), or set CMAKE_CXX_COMPILER to "
+                        "another, and configure again.")
+  endif()
+  set(CMAKE_CXX_COMPILER ${ALUMNOS_CXX_CRUZADO})
+endif()
 set(CMAKE_C_COMPILER ${alumnos_triplete}-gcc)
-set(CMAKE_CXX_COMPILER ${alumnos_triplete}-g++)
 
 set(ALUMNOS_RAIZ_CRUZADA /usr/${alumnos_triplete})
 set(CMAKE_FIND_ROOT_PATH ${ALUMNOS_RAIZ_CRUZADA})
