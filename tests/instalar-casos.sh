@@ -147,6 +147,7 @@ sin-gtest
 windows-x86
 arm64
 armhf
+reproducible
 estres after default windows-x86 arm64 armhf sanitizadores reproducible
 sanitizadores
 memcheck
@@ -157,7 +158,6 @@ paquete-linux-arm64 after arm64
 paquete-linux-armhf after armhf
 paquete-windows-x86 after estres
 paquetes after paquete-linux paquete-linux-arm64 paquete-linux-armhf paquete-windows-x86
-reproducible
 EOF
   echo "ok plan"
 else
@@ -201,9 +201,10 @@ ok    sin-gtest               N s  sin-gtest ran
 ok    windows-x86             N s  the windows-x86 workflow ran
 ok    arm64                   N s  the arm64 workflow ran
 ok    armhf                   N s  the armhf workflow ran
+ok    reproducible            N s  reproducible ran
 ok    estres                  N s  estres ran
 ok    sanitizadores           N s  the sanitizadores workflow ran
-FAIL  memcheck                N s  whole log: build/suite/10-memcheck.log
+FAIL  memcheck                N s  whole log: build/suite/11-memcheck.log
       FAILED: memcheck
       line 1 after the failure
       line 2 after the failure
@@ -245,7 +246,6 @@ ok    paquete-linux-arm64     N s  the paquete-linux-arm64 workflow ran
 ok    paquete-linux-armhf     N s  the paquete-linux-armhf workflow ran
 ok    paquete-windows-x86     N s  the paquete-windows-x86 workflow ran
 ok    paquetes                N s  paquetes ran
-ok    reproducible            N s  reproducible ran
 17 passed, 1 failed
 --- standard error
 --- log

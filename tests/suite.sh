@@ -36,6 +36,8 @@ paso sin-gtest "" "bash tests/sin-gtest.sh"
 paso windows-x86 "" "cmake --workflow --preset windows-x86 --fresh"
 paso arm64 "" "cmake --workflow --preset arm64 --fresh"
 paso armhf "" "cmake --workflow --preset armhf --fresh"
+# Early in the list, so that it starts among the first: the load test comes after it.
+paso reproducible "" "bash tests/reproducible.sh"
 # The terminal tests again, with every processor but one kept busy, in the native and the Windows
 # build. Its load is for its own rounds: it starts once the other steps that run the terminal tests
 # have ended.
@@ -50,7 +52,6 @@ paso paquete-linux-arm64 "arm64" "cmake --workflow --preset paquete-linux-arm64 
 paso paquete-linux-armhf "armhf" "cmake --workflow --preset paquete-linux-armhf --fresh"
 paso paquete-windows-x86 "estres" "cmake --workflow --preset paquete-windows-x86 --fresh"
 paso paquetes "paquete-linux paquete-linux-arm64 paquete-linux-armhf paquete-windows-x86" "bash tests/paquetes.sh"
-paso reproducible "" "bash tests/reproducible.sh"
 
 if ((plan)); then
   for ((i = 0; i < ${#nombres[@]}; ++i)); do
