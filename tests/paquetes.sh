@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The packages as their users get them, after both package workflows: the .deb checked by lintian,
-# unpacked and its program run; the .tar.gz unpacked and its program run; the Windows zip unpacked,
-# its texts read as Windows reads them and its program run under Wine. Each package is named from
-# the project's version, and every listing (sorted by name), text and dialogue is compared whole,
-# byte for byte.
+# The packages as their users get them, after the four package workflows: each .deb (amd64, arm64,
+# armhf) checked by lintian, unpacked and its program run, the ARM ones under qemu-user; each .tar.gz
+# unpacked and its program run; the three Linux programs compared on generated dialogues; the
+# Windows zip unpacked, its texts read as Windows reads them and its program run under Wine. Each
+# package is named from the project's version, and every listing (sorted by name), text and
+# dialogue is compared whole, byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -60,8 +61,9 @@ for muestra in muestra muestra-utf8; do
 done
 
 # The .deb and the .tar.gz of one Linux build: its Debian architecture, build folder, ELF class,
-# machine and flags as readelf names them, and how its program runs here: as it is (-), or under qemu-user on
-# the oldest processor it is for, with the libraries of the cross compiler where a Pi has its own.
+# machine and flags as readelf names them, and how its program runs here: as it is (-), or under
+# qemu-user on the oldest processor it is for, with the cross compiler's libraries where a Pi has
+# its own.
 linux() {
   local arq=$1 carpeta=$2 elf=$3 emulador=$4
   local deb=build/$carpeta/paquetes/alumnos_${version}_$arq.deb
