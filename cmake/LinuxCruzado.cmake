@@ -29,4 +29,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 find_program(ALUMNOS_QEMU ${alumnos_qemu})
 if(ALUMNOS_QEMU)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${ALUMNOS_QEMU} -cpu ${alumnos_qemu_procesador} -L ${ALUMNOS_RAIZ_CRUZADA})
+  # Kept for the packages' check, which runs the packaged program the same way.
+  set(ALUMNOS_EMULADOR "${CMAKE_CROSSCOMPILING_EMULATOR}" CACHE INTERNAL "How the build's programs run here")
 endif()

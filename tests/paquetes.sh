@@ -60,17 +60,21 @@ for muestra in muestra muestra-utf8; do
   igual $fijas/$muestra.txt $trabajo/$muestra.lf "the user's part of $fijas/$muestra.md as plain text"
 done
 
-# The .deb and the .tar.gz of one Linux build: its Debian architecture, build folder, ELF class,
-# machine and flags as readelf names them, and how its program runs here: as it is (-), or under
-# qemu-user on the oldest processor it is for, with the cross compiler's libraries where a Pi has
-# its own.
+# The .deb and the .tar.gz of one Linux build: its Debian architecture, and its program's ELF class,
+# machine and flags as readelf names them. Its program runs here as its build's tests run it: as it
+# is, or under qemu-user as the build's cache says (on the oldest processor it is for, with the cross
+# compiler's libraries where a Pi has its own).
 linux() {
-  local arq=$1 carpeta=$2 elf=$3 emulador=$4
-  local deb=build/$carpeta/paquetes/alumnos_${version}_$arq.deb
+  local arq=$1 elf=$2
+  local carpeta=${carpeta_de[$arq]}
+  local deb
+  deb=$(deb_de "$arq")
   local tgz=build/$carpeta/paquetes/alumnos-${version}-Linux-$arq.tar.gz
   local aqui=$trabajo/$arq
+  local emulador
+  emulador=$(sed -n 's/^ALUMNOS_EMULADOR:INTERNAL=//p' "build/$carpeta/CMakeCache.txt")
   local como=()
-  [ "$emulador" = - ] || como=("-DEMULADOR=${emulador// /;}")
+  [ -z "$emulador" ] || como=("-DEMULADOR=$emulador")
   mkdir -p "$aqui"
   entregados+=("$deb" "$tgz")
 
@@ -104,7 +108,7 @@ linux() {
           "the ARM architecture and floating-point calls of usr/bin/alumnos from $deb"
   fi
   ejemplo "$programa" $e2e/pausa.posix.out "usr/bin/alumnos from $deb" "${como[@]}"
-  programas+=("$programa" "$emulador")
+  programas+=("$programa" "${emulador:--}")
   man_dice=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$aqui/deb/usr/share/man/man1/alumnos.1.gz" 2>&1 >/dev/null)
   if [ -n "$man_dice" ]; then
     echo "the manual page of $deb renders with warnings:" >&2
@@ -117,7 +121,7 @@ linux() {
   # page, `ALUMNOS_REGENERAR_MANUAL=1 bash tests/paquetes.sh` writes the fixture from it instead.
   LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$aqui/deb/usr/share/man/man1/alumnos.1.gz" 2>/dev/null |
     sed '1s/  */ /g;$s/  */ /g' >"$aqui/manual.txt"
-  if [ -n "${ALUMNOS_REGENERAR_MANUAL-}" ] && [ "$emulador" = - ]; then
+  if [ -n "${ALUMNOS_REGENERAR_MANUAL-}" ] && [ -z "$emulador" ]; then
     sed "1s/ $version / @VERSION@ /;\$s/^alumnos $version /alumnos @VERSION@ /" "$aqui/manual.txt" >$fijas/manual.txt
     echo "wrote $fijas/manual.txt"
   fi
@@ -139,20 +143,19 @@ linux() {
 
 # Each Linux build: its Debian architecture, then its folder under build/.
 declare -A carpeta_de=([amd64]=default [arm64]=arm64 [armhf]=armhf)
+deb_de() { echo "build/${carpeta_de[$1]}/paquetes/alumnos_${version}_$1.deb"; }
 # lintian takes seconds on each package: all three run from the start, side by side, each read in
 # its turn.
 declare -A lintian_de=()
 for arq in amd64 arm64 armhf; do
-  lintian -I --fail-on error,warning "build/${carpeta_de[$arq]}/paquetes/alumnos_${version}_$arq.deb" \
-    >"$trabajo/lintian-$arq" 2>&1 &
+  lintian -I --fail-on error,warning "$(deb_de "$arq")" >"$trabajo/lintian-$arq" 2>&1 &
   lintian_de[$arq]=$!
 done
 entregados=()
-programas=() # each Linux program from its .deb, and how it runs
-linux amd64 "${carpeta_de[amd64]}" "ELF64 Advanced Micro Devices X86-64 0x0" -
-linux arm64 "${carpeta_de[arm64]}" "ELF64 AArch64 0x0" "qemu-aarch64 -cpu cortex-a53 -L /usr/aarch64-linux-gnu"
-linux armhf "${carpeta_de[armhf]}" "ELF32 ARM 0x5000400, Version5 EABI, hard-float ABI" \
-      "qemu-arm -cpu cortex-a7 -L /usr/arm-linux-gnueabihf"
+programas=() # each Linux program from its .deb, and how it runs: as it is (-), or under that command
+linux amd64 "ELF64 Advanced Micro Devices X86-64 0x0"
+linux arm64 "ELF64 AArch64 0x0"
+linux armhf "ELF32 ARM 0x5000400, Version5 EABI, hard-float ABI"
 
 # The ARM programs against this machine's, on generated dialogues: names and search words of letters
 # and bytes 128 to 255, between blanks and line ends, each dialogue also cut short before each read
@@ -195,7 +198,7 @@ while (($#)); do
   programa=$1 emulador=$2
   shift 2
   como=()
-  [ "$emulador" = - ] || read -ra como <<<"$emulador"
+  [ "$emulador" = - ] || IFS=";" read -ra como <<<"$emulador"
   estado=0
   "${como[@]}" "$programa" <"$entrada" >"$entrada.salida" 2>"$entrada.errores" || estado=$?
   obtenido=$(echo "standard output:"; od -An -c "$entrada.salida"; echo "standard error:"; od -An -c "$entrada.errores"

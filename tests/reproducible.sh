@@ -153,7 +153,8 @@ extrana=$1 sin_compiladores=$2
 mkdir "$extrana" artefactos
 find . -mindepth 1 -maxdepth 1 ! -name "$extrana" ! -name artefactos -exec mv -t "$extrana" {} +
 cd "$extrana"
-for preset in default windows-x86 arm64 armhf; do
+presets=(default windows-x86 arm64 armhf)
+for preset in "${presets[@]}"; do
   registro=$OLDPWD/sin-compiladores-$preset.log
   if PATH=$sin_compiladores cmake --preset "$preset" -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF \
        -DALUMNOS_PRUEBAS=OFF --no-warn-unused-cli >"$registro" 2>&1 || ! grep -q CMAKE_CXX_COMPILER "$registro"; then
@@ -163,7 +164,6 @@ for preset in default windows-x86 arm64 armhf; do
   fi
 done
 # The four builds side by side, each logged apart, and shown when it fails.
-presets=(default windows-x86 arm64 armhf)
 procesos=()
 for preset in "${presets[@]}"; do
   { cmake --preset "$preset" --fresh -DALUMNOS_PRUEBAS=OFF --no-warn-unused-cli &&
@@ -174,8 +174,7 @@ for i in "${!presets[@]}"; do
   wait "${procesos[i]}" || { cat "$OLDPWD/${presets[i]}.log"; echo "the ${presets[i]} build failed" >&2; exit 1; }
 done
 cp build/default/alumnos build/windows-x86/alumnos.exe build/*/paquetes/*.* "$OLDPWD/artefactos"
-cp build/arm64/alumnos "$OLDPWD/artefactos/alumnos-arm64"
-cp build/armhf/alumnos "$OLDPWD/artefactos/alumnos-armhf"
+for arq in arm64 armhf; do cp "build/$arq/alumnos" "$OLDPWD/artefactos/alumnos-$arq"; done
 FIN
 
 copiar "$raiz" "$tmp/fuente"
