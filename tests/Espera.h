@@ -1,4 +1,5 @@
-// Test helper: the one way a test waits for a condition, what a failed wait reports, and at which line.
+// Test helper: the one way a test waits for a condition, when it gives up, what a failed wait reports, and
+// at which line.
 #ifndef ALUMNOS_PRUEBAS_ESPERA_H
 #define ALUMNOS_PRUEBAS_ESPERA_H
 
@@ -26,14 +27,130 @@ inline void UnMomento()
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-// Waits until 'condicion' holds, doing 'mientras' between looks; false if it does not within 'limite'.
+// What a wait hopes for, as text for its report: set by the condition it looks at (a reader's text,
+// say), and forgotten as the next wait begins.
+class Aguardado {
+public:
+    static void Anotar(const std::string& texto)
+    {
+        Uno() = texto;
+    }
+
+    static const std::string& Texto()
+    {
+        return Uno();
+    }
+
+    static void Olvidar()
+    {
+        Uno().clear();
+    }
+
+private:
+    static std::string& Uno()
+    {
+        static std::string texto;
+        return texto;
+    }
+};
+
+// How the processes that a wait depends on stand, as one of their watchers sees them.
+struct Quietud {
+    bool quietos = false;  // none can act of its own accord: each has ended, is stopped, or waits for input
+    bool acabados = false;  // and each has ended
+    std::string marca;      // changes whenever one of them has run since the last look
+};
+
+// The watchers of the processes that can still change what a wait looks at, each kept by whoever
+// started them. A wait gives up at once when all of them stand still: what it waits for can no longer
+// come, and waiting out the limit would only make a failure slow.
+class Vigilancia {
+public:
+    // 'mirar' tells how the processes of 'dueno' stand, until Baja(dueno).
+    static void Alta(const void* dueno, std::function<Quietud()> mirar)
+    {
+        Todos().emplace_back(dueno, std::move(mirar));
+    }
+
+    static void Baja(const void* dueno)
+    {
+        auto& todos = Todos();
+        todos.erase(std::remove_if(todos.begin(), todos.end(), [dueno](const auto& uno) { return uno.first == dueno; }),
+                    todos.end());
+    }
+
+    // How they all stand: still only if each is, and with none there nothing is known to be still.
+    static Quietud Mirar()
+    {
+        Quietud todos;
+        todos.quietos = !Todos().empty();
+        todos.acabados = todos.quietos;
+        for (const auto& [dueno, mirar] : Todos()) {
+            const Quietud una = mirar();
+            todos.quietos = todos.quietos && una.quietos;
+            todos.acabados = todos.acabados && una.acabados;
+            todos.marca += una.marca + ";";
+        }
+        return todos;
+    }
+
+    // Why the last wait that gave up early did, for its report; empty if it ran to its limit.
+    static std::string& Razon()
+    {
+        static std::string razon;
+        return razon;
+    }
+
+private:
+    static std::vector<std::pair<const void*, std::function<Quietud()>>>& Todos()
+    {
+        static std::vector<std::pair<const void*, std::function<Quietud()>>> todos;
+        return todos;
+    }
+};
+
+// How long every process watched must have stood still, not having run at all, before a wait takes it
+// that nothing more will come: what a terminal shows of a write, or does with a key typed, is carried
+// by the kernel after the writer has gone back to sleep, which on a busy machine takes a moment.
+constexpr std::chrono::milliseconds kQuietos = std::chrono::seconds(3);
+
+// Waits until 'condicion' holds, doing 'mientras' between looks; false if it does not within 'limite',
+// or once the processes watched have stood still for kQuietos with the condition still false.
 inline bool Hasta(const std::function<bool()>& condicion, const std::function<void()>& mientras = UnMomento,
                   std::chrono::milliseconds limite = kLimite)
 {
-    const auto hasta = std::chrono::steady_clock::now() + limite;
+    Aguardado::Olvidar();
+    Vigilancia::Razon().clear();
+    const auto inicio = std::chrono::steady_clock::now();
+    auto proximaMirada = inicio;
+    auto quietosDesde = inicio;
+    std::string marca;
+    bool quietos = false;
     while (!condicion()) {
-        if (std::chrono::steady_clock::now() > hasta) {
+        const auto ahora = std::chrono::steady_clock::now();
+        if (ahora > inicio + limite) {
             return false;
+        }
+        // A look at the processes reads /proc, so it is not taken at every turn.
+        if (ahora >= proximaMirada) {
+            proximaMirada = ahora + std::chrono::milliseconds(50);
+            const Quietud quietud = Vigilancia::Mirar();
+            if (!quietud.quietos || !quietos || quietud.marca != marca) {
+                quietos = quietud.quietos;
+                marca = quietud.marca;
+                quietosDesde = ahora;
+            } else if (ahora - quietosDesde >= kQuietos) {
+                mientras();
+                if (condicion()) {
+                    return true;
+                }
+                Vigilancia::Razon() = quietud.acabados
+                                          ? "the program had ended"
+                                          : "every process started on the terminal had been waiting for input, with "
+                                            "nothing typed left to read, for " +
+                                                std::to_string(kQuietos.count() / 1000) + " s";
+                return false;
+            }
         }
         mientras();
     }
@@ -211,11 +328,17 @@ private:
     std::optional<::testing::ScopedFakeTestPartResultReporter> captura;  // ended before they are reported again
 };
 
-// The report of a wait for 'condicion' that did not come.
+// The report of a wait for 'condicion' that did not come: what it hoped for, as text where the
+// condition named it, why it gave up, and what came instead.
 inline std::string Informe(const char* condicion)
 {
-    return std::string("waited ") + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLimite).count()) +
-           " s in vain for: " + condicion + "\n" + Pantallas::Mostradas() + "last steps sent:\n" + Bitacora::Pasos();
+    const std::string aguardado = Aguardado::Texto().empty() ? std::string(condicion) : Aguardado::Texto();
+    const std::string razon =
+        Vigilancia::Razon().empty()
+            ? "waited " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLimite).count()) + " s in vain"
+            : "gave up waiting, as " + Vigilancia::Razon();
+    return "waited for: " + aguardado + "\n" + razon + "\n" + Pantallas::Mostradas() + "last steps sent:\n" +
+           Bitacora::Pasos();
 }
 
 // A test's waits: each fails the test with the report unless its condition comes to hold within the

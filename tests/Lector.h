@@ -61,6 +61,7 @@ public:
     // then passes. A condition to wait for.
     bool Muestra(const std::string& texto)
     {
+        Aguardado::Anotar(std::string(nombre) + " to show \"" + Escapado(texto) + "\"");
         LeerLoQueHay();
         const std::size_t donde = pantalla.find(texto, cursor);
         if (donde == std::string::npos) {

@@ -1,4 +1,5 @@
-// Test helper: how a process stands, as /proc tells it, and the processes that have a terminal open.
+// Test helper: how a process stands, as /proc tells it, the processes a test started, and whether they
+// can still act.
 #ifndef ALUMNOS_PRUEBAS_PROCESO_H
 #define ALUMNOS_PRUEBAS_PROCESO_H
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -22,7 +24,11 @@ struct Proceso {
     long long escrituras = -1;  // write calls made, the failed ones included (syscw)
     long long llamada = -1;     // the call it sleeps in, by its number on this instruction set; -1 if none
     long long argumento = -1;   // that call's first argument
+    unsigned long long argumentos[6] = {};  // and all six, as the kernel shows them
     bool sinSenales = false;    // no signal pending that it does not block (one blocked is not to be taken)
+    pid_t padre = -1;           // its parent's id
+    pid_t sesion = -1;          // its session's id: that of the process that made the session
+    int hilos = -1;             // how many threads it has
 };
 
 // How the process or thread whose folder in /proc is 'ruta' stands.
@@ -38,10 +44,11 @@ inline Proceso ProcesoEn(const std::string& ruta)
     if (fin == std::string::npos) {
         return proceso;
     }
+    // Then the parent, the process group and the session; user and system time are the 14th and 15th.
     std::istringstream campos(linea.substr(fin + 2));
     std::string campo;
-    campos >> proceso.estado;
-    for (int i = 4; i < 14 && campos >> campo; ++i) {
+    campos >> proceso.estado >> proceso.padre >> campo >> proceso.sesion;
+    for (int i = 7; i < 14 && campos >> campo; ++i) {
     }
     long long usuario = 0;
     long long sistema = 0;
@@ -58,6 +65,8 @@ inline Proceso ProcesoEn(const std::string& ruta)
             proceso.dormidas = std::stoll(renglon.substr(24));
         } else if (renglon.rfind("SigPnd:", 0) == 0 || renglon.rfind("ShdPnd:", 0) == 0) {
             pendientes |= std::stoull(renglon.substr(7), nullptr, 16);
+        } else if (renglon.rfind("Threads:", 0) == 0) {
+            proceso.hilos = std::stoi(renglon.substr(8));
         } else if (renglon.rfind("SigBlk:", 0) == 0) {
             bloqueadas = std::stoull(renglon.substr(7), nullptr, 16);
             bloqueo = true;
@@ -78,9 +87,14 @@ inline Proceso ProcesoEn(const std::string& ruta)
 
     // "running" and no number while it runs, a number and the call's arguments in hex while it sleeps.
     std::ifstream llamada(ruta + "/syscall");
-    std::string primero;
-    if (llamada >> proceso.llamada >> primero) {
-        proceso.argumento = std::strtoll(primero.c_str(), nullptr, 16);
+    if (llamada >> proceso.llamada) {
+        std::string argumento;
+        for (unsigned long long& cada : proceso.argumentos) {
+            if (llamada >> argumento) {
+                cada = std::strtoull(argumento.c_str(), nullptr, 16);
+            }
+        }
+        proceso.argumento = static_cast<long long>(proceso.argumentos[0]);
     } else {
         proceso.llamada = -1;
     }
@@ -160,25 +174,53 @@ inline bool DuermeEscribiendo(pid_t pid)
     return proceso.estado == 'S' && (proceso.llamada == SYS_write || proceso.llamada == SYS_writev);
 }
 
+// Whether 'llamada' is a poll or a select: a wait for input on several descriptors at once.
+inline bool EsUnaEspera(long long llamada)
+{
+    return llamada == SYS_ppoll || llamada == SYS_pselect6
+#ifdef SYS_poll
+           || llamada == SYS_poll
+#endif
+#ifdef SYS_select
+           || llamada == SYS_select
+#endif
+        ;
+}
+
 // Asleep in a poll or a select, having gone to sleep again since it had slept 'dormidas' times: as a
 // program that waits for room to write does, once it has run.
 inline bool DuermeOtraVezEnUnaEspera(pid_t pid, long long dormidas)
 {
     const Proceso proceso = ProcesoDe(pid);
-    const bool espera = proceso.llamada == SYS_ppoll || proceso.llamada == SYS_pselect6
-#ifdef SYS_poll
-                        || proceso.llamada == SYS_poll
-#endif
-        ;
-    return proceso.estado == 'S' && proceso.dormidas > dormidas && espera;
+    return proceso.estado == 'S' && proceso.dormidas > dormidas && EsUnaEspera(proceso.llamada);
 }
 
-// What descriptor 'descriptor' of the process at 'ruta' ('/proc/<pid>') refers to; empty if none.
-inline std::string DescriptorDe(const std::string& ruta, long long descriptor)
+// A file by the device it is: a terminal's number and the devpts it lives on. Its path cannot tell
+// them apart, where a chroot or a container has a devpts of its own: /dev/pts/3 may name two terminals.
+struct Dispositivo {
+    dev_t sistema = 0;  // the file system that holds it
+    dev_t numero = 0;   // the device's own number
+    bool valido = false;
+
+    bool operator==(const Dispositivo& otro) const
+    {
+        return valido && otro.valido && sistema == otro.sistema && numero == otro.numero;
+    }
+};
+
+inline Dispositivo DispositivoDe(const struct stat& datos)
 {
-    char destino[256];
-    const ssize_t n = readlink((ruta + "/fd/" + std::to_string(descriptor)).c_str(), destino, sizeof destino);
-    return n > 0 ? std::string(destino, static_cast<std::size_t>(n)) : std::string();
+    return {datos.st_dev, datos.st_rdev, S_ISCHR(datos.st_mode)};
+}
+
+// The device that descriptor 'descriptor' of the process at 'ruta' ('/proc/<pid>') refers to.
+inline Dispositivo DispositivoEn(const std::string& ruta, unsigned long long descriptor)
+{
+    struct stat datos {};
+    if (descriptor >= 65536 || stat((ruta + "/fd/" + std::to_string(descriptor)).c_str(), &datos) != 0) {
+        return {};
+    }
+    return DispositivoDe(datos);
 }
 
 // How a process that has a terminal open stands.
@@ -187,8 +229,8 @@ struct Reposo {
     bool leyendo = false;  // and one of them waits for input: on the terminal, or in a poll or select
 };
 
-// How the process at 'ruta' ('/proc/<pid>') stands on 'terminal', the name of the terminal.
-inline Reposo ReposoDe(const std::string& ruta, const std::string& terminal)
+// How the process at 'ruta' ('/proc/<pid>') stands on the terminal 'terminal'.
+inline Reposo ReposoDe(const std::string& ruta, const Dispositivo& terminal)
 {
     Reposo reposo;
     std::error_code error;
@@ -204,16 +246,7 @@ inline Reposo ReposoDe(const std::string& ruta, const std::string& terminal)
             break;
         }
         // A read names the terminal's descriptor as its first argument; poll and select do not.
-        const bool espera = hilo.llamada == SYS_ppoll || hilo.llamada == SYS_pselect6
-#ifdef SYS_poll
-                            || hilo.llamada == SYS_poll
-#endif
-#ifdef SYS_select
-                            || hilo.llamada == SYS_select
-#endif
-            ;
-        if (espera || (hilo.llamada >= 0 && hilo.argumento >= 0 && hilo.argumento < 65536 &&
-                       DescriptorDe(ruta, hilo.argumento) == terminal)) {
+        if (EsUnaEspera(hilo.llamada) || (hilo.llamada >= 0 && DispositivoEn(ruta, hilo.argumentos[0]) == terminal)) {
             reposo.leyendo = true;
         }
     }
@@ -221,27 +254,80 @@ inline Reposo ReposoDe(const std::string& ruta, const std::string& terminal)
     return reposo;
 }
 
-// The processes other than this one that have 'terminal' open, as their folders in /proc.
-inline std::vector<std::string> ProcesosEn(const std::string& terminal)
+// The processes that 'lider' started as the leader of a session of its own: every process of that
+// session, and their descendants that have left it. A process outside it is never among them, whatever
+// terminal it has open; the session's id is not reused while any of its processes lives.
+inline std::vector<pid_t> ProcesosDe(pid_t lider)
 {
-    std::vector<std::string> procesos;
+    // The leader itself first, also before it has made its session.
+    std::vector<pid_t> procesos{lider};
     std::error_code error;
-    const std::string propio = std::to_string(getpid());
     for (const auto& entrada : std::filesystem::directory_iterator("/proc", error)) {
         const std::string nombre = entrada.path().filename().string();
-        if (nombre.find_first_not_of("0123456789") != std::string::npos || nombre == propio) {
-            continue;
+        if (nombre.find_first_not_of("0123456789") == std::string::npos && nombre != std::to_string(lider) &&
+            ProcesoEn(entrada.path().string()).sesion == lider) {
+            procesos.push_back(static_cast<pid_t>(std::stol(nombre)));
         }
-        const std::string ruta = "/proc/" + nombre;
-        std::error_code sinAcceso;
-        const std::filesystem::directory_iterator descriptores(ruta + "/fd", sinAcceso);
-        if (std::any_of(begin(descriptores), end(descriptores), [&ruta, &terminal](const auto& descriptor) {
-                return DescriptorDe(ruta, std::strtoll(descriptor.path().filename().c_str(), nullptr, 10)) == terminal;
-            })) {
-            procesos.push_back(ruta);
+    }
+    for (std::size_t i = 0; i < procesos.size(); ++i) {
+        std::error_code sinHilos;
+        const std::string tareas = "/proc/" + std::to_string(procesos[i]) + "/task";
+        for (const auto& hilo : std::filesystem::directory_iterator(tareas, sinHilos)) {
+            std::ifstream hijos(hilo.path() / "children");
+            for (pid_t hijo = 0; hijos >> hijo;) {
+                if (std::find(procesos.begin(), procesos.end(), hijo) == procesos.end()) {
+                    procesos.push_back(hijo);
+                }
+            }
         }
     }
     return procesos;
+}
+
+// Whether the process 'pid' can act of its own accord no more, until something outside it does: it
+// has ended, or is stopped, or it is one thread asleep with no signal to take, waiting for input on
+// 'terminal', in a poll or select with no time limit, or for a child. A process of several threads may
+// be woken by any of them, and a time limit wakes a sleeper, so neither counts as still. 'marca'
+// takes what changes whenever it has run.
+inline bool Quieto(pid_t pid, const Dispositivo& terminal, std::string& marca)
+{
+    const std::string ruta = "/proc/" + std::to_string(pid);
+    const Proceso proceso = ProcesoEn(ruta);
+    marca += std::to_string(pid) + ":" + (proceso.estado != 0 ? proceso.estado : '-') + ":" +
+             std::to_string(proceso.dormidas) + ":" + std::to_string(proceso.llamada) + " ";
+    if (proceso.estado == 0 || proceso.estado == 'Z' || proceso.estado == 'X') {
+        return true;
+    }
+    if (proceso.estado == 'T' || proceso.estado == 't') {
+        return true;
+    }
+    if (proceso.estado != 'S' || !proceso.sinSenales || proceso.hilos != 1) {
+        return false;
+    }
+    const long long llamada = proceso.llamada;
+    const auto* const argumento = proceso.argumentos;
+    const bool leeElTerminal =
+        (llamada == SYS_read || llamada == SYS_readv) && DispositivoEn(ruta, argumento[0]) == terminal;
+    const bool esperaSinLimite = (llamada == SYS_ppoll && argumento[2] == 0) ||
+                                 (llamada == SYS_pselect6 && argumento[4] == 0)
+#ifdef SYS_poll
+                                 || (llamada == SYS_poll && static_cast<int>(argumento[2]) < 0)
+#endif
+#ifdef SYS_select
+                                 || (llamada == SYS_select && argumento[4] == 0)
+#endif
+        ;
+    const bool esperaAUnHijo = llamada == SYS_wait4 || llamada == SYS_waitid;
+    return leeElTerminal || esperaSinLimite || esperaAUnHijo;
+}
+
+// Whether each process of 'procesos' has ended, whether or not its parent has taken its status yet.
+inline bool TodosAcabados(const std::vector<pid_t>& procesos)
+{
+    return std::all_of(procesos.begin(), procesos.end(), [](pid_t pid) {
+        const char estado = ProcesoDe(pid).estado;
+        return estado == 0 || estado == 'Z' || estado == 'X';
+    });
 }
 
 #endif

@@ -24,6 +24,8 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -126,12 +128,21 @@ public:
         char ruta[256] = "";
         EXPECT_EQ(ttyname_r(abierto, ruta, sizeof ruta), 0);
         terminal = ruta;
+        struct stat datos {};
+        EXPECT_EQ(fstat(abierto, &datos), 0);
+        dispositivo = DispositivoDe(datos);
     }
 
+    // Whatever the test, the processes the command started end with it, and no other.
     ~Pseudoterminal()
     {
-        if (hijo > 0 && !terminado) {
-            kill(hijo, SIGKILL);
+        Vigilancia::Baja(this);
+        if (hijo > 0) {
+            // Not a wait of the test's, which might give up on other processes standing still.
+            const auto hasta = std::chrono::steady_clock::now() + kLimite;
+            while (!Matar() && std::chrono::steady_clock::now() < hasta) {
+                UnMomento();
+            }
             waitpid(hijo, nullptr, 0);
         }
     }
@@ -175,6 +186,8 @@ public:
             execvp(argumentos[0], argumentos.data());
             _exit(127);
         }
+        // Until it is known to have ended, a wait gives up once it and all it started stand still.
+        Vigilancia::Alta(this, [this] { return Quietud(); });
     }
 
     // Types 'teclas' at once, as one write, noted for the report.
@@ -257,12 +270,15 @@ public:
     {
         const FallosEn fallos(desde);
         int estado = 0;
-        // Read as it goes, so that a terminal full of output never holds it.
-        if (!Hasta([&] { return waitpid(hijo, &estado, WNOHANG) == hijo; }, [this] { Leer(10); })) {
+        // Read as it goes, so that a terminal full of output never holds it. Its status is taken, not
+        // the process: until the test ends, its number is not given to another, and its session's
+        // number, which names the processes it started, to no other session.
+        if (!Hasta([&] { return EstadoDeSalida(estado); }, [this] { Leer(10); })) {
             ADD_FAILURE() << Informe("the program's end") << Describir(hijo);
             return -1;
         }
         terminado = true;
+        Vigilancia::Baja(this);
         if (Numero() < 0) {
             return estado;
         }
@@ -282,25 +298,26 @@ public:
         if ((dormidas >= 0 && ProcesoDe(lector).dormidas <= dormidas) || Pendientes() != 0) {
             return false;
         }
-        const std::string propio = lector > 0 ? "/proc/" + std::to_string(lector) : std::string();
         bool quietos = true;
         bool leyendo = false;
         // Looking at one process is quick, which a piece of a key sent next needs.
-        for (const std::string& proceso : lector > 0 ? std::vector<std::string>{propio} : ProcesosEn(terminal)) {
-            const Reposo reposo = ReposoDe(proceso, terminal);
+        for (const pid_t proceso : lector > 0 ? std::vector<pid_t>{lector} : ProcesosDe(hijo)) {
+            const Proceso como = ProcesoDe(proceso);
+            if (lector == 0 && (como.estado == 0 || como.estado == 'Z')) {
+                continue;
+            }
+            const Reposo reposo = ReposoDe("/proc/" + std::to_string(proceso), dispositivo);
             quietos = quietos && reposo.dormido;
             leyendo = leyendo || reposo.leyendo;
         }
         return quietos && leyendo;
     }
 
-    // Kills every process that has the terminal open, and waits until none has.
+    // Ends every process the command started (see ProcesosDe), and waits until each has ended. Any other
+    // process, on this terminal or on another of the same name, is left alone.
     void Vaciar() const
     {
-        for (const std::string& proceso : ProcesosEn(terminal)) {
-            kill(static_cast<pid_t>(std::stol(proceso.substr(proceso.rfind('/') + 1))), SIGKILL);
-        }
-        EXPECT_HASTA(ProcesosEn(terminal).empty());
+        EXPECT_HASTA(Matar()) << "the processes the command started are still there";
     }
 
     // Waits until the command surely waits for input (see EsperaEntrada), and checks that it has not
@@ -317,10 +334,62 @@ public:
     }
 
     termios iniciales{};  // the settings before the command started
+    Dispositivo dispositivo;  // the terminal, as the device its processes' descriptors lead to
     pid_t hijo = -1;
     bool terminado = false;
     std::string terminal;  // the terminal's name, as its processes' descriptors show it
     Descriptor esclavo;    // the command's end, kept open so that its settings stay
+
+private:
+    // Whether the command has ended, its wait status then in 'estado'; it is left to be reaped.
+    bool EstadoDeSalida(int& estado) const
+    {
+        siginfo_t fin{};
+        if (waitid(P_PID, static_cast<id_t>(hijo), &fin, WEXITED | WNOHANG | WNOWAIT) != 0 || fin.si_pid != hijo) {
+            return false;
+        }
+        estado = fin.si_code == CLD_EXITED ? (fin.si_status & 0xff) << 8
+                                           : fin.si_status | (fin.si_code == CLD_DUMPED ? 0x80 : 0);
+        return true;
+    }
+
+    // Sends SIGKILL to each process the command started that has not ended; true once each has. Each is
+    // signalled through a handle on it taken while it is known to be one of them, so a number the
+    // system has meanwhile given to another process is never signalled.
+    bool Matar() const
+    {
+        if (hijo <= 0) {
+            return true;
+        }
+        const std::vector<pid_t> procesos = ProcesosDe(hijo);
+        for (const pid_t proceso : procesos) {
+            const Descriptor asa(static_cast<int>(syscall(SYS_pidfd_open, proceso, 0)));
+            const Proceso como = ProcesoDe(proceso);
+            const bool suyo = proceso == hijo || como.sesion == hijo ||
+                              std::find(procesos.begin(), procesos.end(), como.padre) != procesos.end();
+            if (asa.Numero() >= 0 && suyo && como.estado != 'Z') {
+                syscall(SYS_pidfd_send_signal, asa.Numero(), SIGKILL, nullptr, 0);
+            }
+        }
+        return TodosAcabados(procesos);
+    }
+
+    // How the processes the command started stand, for a wait (see Vigilancia): still when each is, and
+    // nothing typed is left for them to read.
+    ::Quietud Quietud() const
+    {
+        ::Quietud quietud;
+        const std::vector<pid_t> procesos = ProcesosDe(hijo);
+        quietud.quietos = true;
+        for (const pid_t proceso : procesos) {
+            quietud.quietos = Quieto(proceso, dispositivo, quietud.marca) && quietud.quietos;
+        }
+        int pendientes = -1;
+        quietud.quietos = quietud.quietos && ioctl(esclavo.Numero(), FIONREAD, &pendientes) == 0 && pendientes == 0;
+        quietud.acabados = TodosAcabados(procesos);
+        quietud.marca += std::to_string(pantalla.size());
+        return quietud;
+    }
 };
 
 #endif

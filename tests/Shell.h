@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,12 @@ protected:
         return eco + trabajo + "\n" + kAviso + "\n$ ";
     }
 };
+
+// A failed case names its shell, not the bytes of its case.
+inline void PrintTo(const CasoShell& caso, std::ostream* salida)
+{
+    *salida << caso.nombre;
+}
 
 // A parameterised case of a shell is named by the shell.
 inline std::string NombreDelShell(const ::testing::TestParamInfo<CasoShell>& parametro)

@@ -1,0 +1,116 @@
+// The end of a terminal test ends what its command started, and nothing else: a machine may have other
+// terminals of the same name (a chroot or a container with a devpts of its own), and other processes
+// on the test's own terminal.
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Pseudoterminal.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A process of the test's own, not of the command's, that holds a terminal open until the test ends it.
+class Ajeno {
+public:
+    // Forks; the child runs 'abrir', which opens the terminal and returns 0 or the errno of what failed,
+    // tells the test, then waits to be ended.
+    explicit Ajeno(const std::function<int()>& abrir)
+    {
+        int aviso[2];
+        if (pipe(aviso) != 0) {
+            ADD_FAILURE() << "no pipe: " << std::strerror(errno);
+            return;
+        }
+        pid = fork();
+        if (pid == 0) {
+            close(aviso[0]);
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int fallo = abrir();
+            static_cast<void>(write(aviso[1], &fallo, sizeof fallo));
+            for (;;) {
+                pause();
+            }
+        }
+        close(aviso[1]);
+        if (pid < 0 || read(aviso[0], &error, sizeof error) != static_cast<ssize_t>(sizeof error)) {
+            error = -1;
+        }
+        close(aviso[0]);
+    }
+
+    ~Ajeno()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    Ajeno(const Ajeno&) = delete;
+    Ajeno& operator=(const Ajeno&) = delete;
+
+    // Alive, not ended and not waiting to be reaped.
+    bool Vivo() const
+    {
+        const char estado = ProcesoDe(pid).estado;
+        return pid > 0 && estado != 0 && estado != 'Z';
+    }
+
+    pid_t pid = -1;
+    int error = 0;  // 0 once it holds its terminal, else why it could not
+};
+
+// The terminal numbered 'numero' of a devpts of the process's own, mounted where the machine's is, so
+// that its path reads as the machine's terminal of that number does.
+int AbrirElMismoNombreEnOtroDevpts(int numero)
+{
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("devpts", "/dev/pts", "devpts", 0, "newinstance,ptmxmode=0666") != 0) {
+        return errno;
+    }
+    for (int i = 0; i <= numero; ++i) {
+        const int maestro = open("/dev/pts/ptmx", O_RDWR | O_NOCTTY);
+        if (maestro < 0 || unlockpt(maestro) != 0) {
+            return errno;
+        }
+    }
+    return open(("/dev/pts/" + std::to_string(numero)).c_str(), O_RDWR | O_NOCTTY) >= 0 ? 0 : errno;
+}
+
+TEST(TerminalAjenos, ElFinDeUnaPruebaSoloTerminaLoQueArrancoSuOrden)
+{
+    Pseudoterminal pty;
+    // The program, and a process it started that has left its session.
+    pty.Arrancar({"sh", "-c", "setsid sleep 600 & exec \"$0\"", ALUMNOS_PROGRAMA});
+    ASSERT_HASTA(pty.Muestra("Intro nombre\r\n"));
+    const std::string terminal = pty.terminal;
+    const int numero = std::atoi(terminal.substr(terminal.rfind('/') + 1).c_str());
+    const Ajeno mismoTerminal([&terminal] { return open(terminal.c_str(), O_RDWR | O_NOCTTY) >= 0 ? 0 : errno; });
+    const Ajeno otroDevpts([numero] { return AbrirElMismoNombreEnOtroDevpts(numero); });
+    ASSERT_EQ(mismoTerminal.error, 0) << std::strerror(mismoTerminal.error);
+    const std::vector<pid_t> suyos = ProcesosDe(pty.hijo);
+    ASSERT_EQ(suyos.size(), 2U) << "the program and its sleep";
+
+    pty.Vaciar();
+    EXPECT_TRUE(TodosAcabados(suyos));
+    EXPECT_TRUE(mismoTerminal.Vivo()) << "a process on the test's terminal that its command did not start";
+    if (otroDevpts.error != 0) {
+        GTEST_SKIP() << "no devpts of this test's own to try the other terminal of the same name on: "
+                     << std::strerror(otroDevpts.error);
+    }
+    EXPECT_TRUE(otroDevpts.Vivo()) << "a process on " << terminal << " of another devpts";
+}
+
+}  // namespace
