@@ -9,13 +9,15 @@ function(alumnos_pruebas_terminal programa)
   set(fuentes ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   add_executable(pruebas_terminal ${fuentes}/PruebasTerminalTeclas.cpp ${fuentes}/PruebasTerminalSenales.cpp
                                   ${fuentes}/PruebasTerminalSalida.cpp ${fuentes}/PruebasTerminalShell.cpp
-                                  ${fuentes}/PruebasTerminalShellAjustes.cpp)
-  target_link_libraries(pruebas_terminal PRIVATE GTest::gtest_main)
+                                  ${fuentes}/PruebasTerminalShellAjustes.cpp ${fuentes}/PruebasTerminalAjenos.cpp
+                                  ${fuentes}/MainPruebas.cpp)
+  target_link_libraries(pruebas_terminal PRIVATE GTest::gtest)
   target_compile_definitions(pruebas_terminal PRIVATE "ALUMNOS_PROGRAMA=\"${programa}\"")
   alumnos_enlazar_openpty(pruebas_terminal)
   set(filtro "")
   if(terminal_FILTRO)
     set(filtro TEST_FILTER "${terminal_FILTRO}")
   endif()
-  gtest_discover_tests(pruebas_terminal DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES ${filtro})
+  gtest_discover_tests(pruebas_terminal DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES ${filtro}
+                       PROPERTIES ENVIRONMENT ALUMNOS_INFORMES=${CMAKE_BINARY_DIR}/informes)
 endfunction()
