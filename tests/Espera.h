@@ -27,30 +27,134 @@ inline void UnMomento()
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-// What a wait hopes for, as text for its report: set by the condition it looks at (a reader's text,
-// say), and forgotten as the next wait begins.
+// Bytes as a C string literal would write them: control bytes, the backslash and bytes beyond ASCII
+// escaped, so that what a terminal was sent or showed can be read exactly.
+inline std::string Escapado(const std::string& bytes)
+{
+    std::string texto;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\r') {
+            texto += "\\r";
+        } else if (c == '\n') {
+            texto += "\\n";
+        } else if (c == '\t') {
+            texto += "\\t";
+        } else if (c == '\x1b') {
+            texto += "\\e";
+        } else if (c == '\\') {
+            texto += "\\\\";
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            char hex[5];
+            static_cast<void>(std::snprintf(hex, sizeof hex, "\\x%02x", byte));
+            texto += hex;
+        } else {
+            texto += c;
+        }
+    }
+    return texto;
+}
+
+// A screen for a report: its size, then each of its lines escaped on a line of its own.
+inline std::string EscapadoPorLineas(const std::string& pantalla)
+{
+    std::string texto = "(" + std::to_string(pantalla.size()) + " bytes):\n";
+    std::size_t desde = 0;
+    while (desde < pantalla.size()) {
+        const std::size_t fin = std::min(pantalla.find('\n', desde), pantalla.size() - 1);
+        texto += "  " + Escapado(pantalla.substr(desde, fin + 1 - desde)) + "\n";
+        desde = fin + 1;
+    }
+    return texto;
+}
+
+// The lines of 'hubo' against those of 'esperado', each escaped on a line of its own: "  " before a
+// line both have, "- " before one only 'hubo' has, "+ " before one only 'esperado' has; of the lines
+// both have, only the two around each difference are kept.
+inline std::string Diferencias(const std::string& hubo, const std::string& esperado)
+{
+    const auto lineas = [](const std::string& texto) {
+        std::vector<std::string> todas;
+        for (std::size_t desde = 0; desde < texto.size();) {
+            const std::size_t fin = std::min(texto.find('\n', desde), texto.size() - 1);
+            todas.push_back(texto.substr(desde, fin + 1 - desde));
+            desde = fin + 1;
+        }
+        return todas;
+    };
+    const std::vector<std::string> a = lineas(hubo);
+    const std::vector<std::string> b = lineas(esperado);
+    // The longest run of lines common to both, from the end, as a table of its lengths.
+    std::vector<std::vector<int>> comun(a.size() + 1, std::vector<int>(b.size() + 1, 0));
+    for (std::size_t i = a.size(); i-- > 0;) {
+        for (std::size_t j = b.size(); j-- > 0;) {
+            comun[i][j] = a[i] == b[j] ? comun[i + 1][j + 1] + 1 : std::max(comun[i + 1][j], comun[i][j + 1]);
+        }
+    }
+    std::vector<std::pair<char, std::string>> pasos;
+    for (std::size_t i = 0, j = 0; i < a.size() || j < b.size();) {
+        if (i < a.size() && j < b.size() && a[i] == b[j]) {
+            pasos.emplace_back(' ', a[i++]);
+            ++j;
+        } else if (i < a.size() && (j == b.size() || comun[i + 1][j] >= comun[i][j + 1])) {
+            pasos.emplace_back('-', a[i++]);
+        } else {
+            pasos.emplace_back('+', b[j++]);
+        }
+    }
+    std::string texto;
+    for (std::size_t k = 0; k < pasos.size(); ++k) {
+        const auto cerca = [&pasos, k](std::size_t d) {
+            return (k >= d && pasos[k - d].first != ' ') || (k + d < pasos.size() && pasos[k + d].first != ' ');
+        };
+        if (pasos[k].first != ' ' || cerca(1) || cerca(2)) {
+            texto += std::string(1, pasos[k].first) + " " + Escapado(pasos[k].second) + "\n";
+        } else if (texto.size() < 4 || texto.compare(texto.size() - 4, 4, "...\n") != 0) {
+            texto += "...\n";
+        }
+    }
+    return texto;
+}
+
+// What a wait hopes for, for its report: a reader's text, noted by the condition that looks for it,
+// and forgotten as the next wait begins.
 class Aguardado {
 public:
-    static void Anotar(const std::string& texto)
+    // 'nombre' is to show 'texto' after 'cursor' of 'pantalla', which lives until the report is made.
+    static void Anotar(const char* nombre, const std::string& texto, const std::string* pantalla, std::size_t cursor)
     {
-        Uno() = texto;
-    }
-
-    static const std::string& Texto()
-    {
-        return Uno();
+        Uno() = {nombre, texto, pantalla, cursor};
     }
 
     static void Olvidar()
     {
-        Uno().clear();
+        Uno().pantalla = nullptr;
+    }
+
+    // The text awaited and what came instead, line by line; empty if no text was noted.
+    static std::string Informe()
+    {
+        const Nota& nota = Uno();
+        if (nota.pantalla == nullptr) {
+            return "";
+        }
+        return std::string(nota.nombre) + " to show the lines marked +, after what was already waited for; " +
+               "what it showed instead is marked -:\n" +
+               Diferencias(nota.pantalla->substr(std::min(nota.cursor, nota.pantalla->size())), nota.texto);
     }
 
 private:
-    static std::string& Uno()
+    struct Nota {
+        const char* nombre = "";
+        std::string texto;
+        const std::string* pantalla = nullptr;
+        std::size_t cursor = 0;
+    };
+
+    static Nota& Uno()
     {
-        static std::string texto;
-        return texto;
+        static Nota nota;
+        return nota;
     }
 };
 
@@ -155,47 +259,6 @@ inline bool Hasta(const std::function<bool()>& condicion, const std::function<vo
         mientras();
     }
     return true;
-}
-
-// Bytes as a C string literal would write them: control bytes, the backslash and bytes beyond ASCII
-// escaped, so that what a terminal was sent or showed can be read exactly.
-inline std::string Escapado(const std::string& bytes)
-{
-    std::string texto;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\r') {
-            texto += "\\r";
-        } else if (c == '\n') {
-            texto += "\\n";
-        } else if (c == '\t') {
-            texto += "\\t";
-        } else if (c == '\x1b') {
-            texto += "\\e";
-        } else if (c == '\\') {
-            texto += "\\\\";
-        } else if (byte < 0x20 || byte >= 0x7f) {
-            char hex[5];
-            static_cast<void>(std::snprintf(hex, sizeof hex, "\\x%02x", byte));
-            texto += hex;
-        } else {
-            texto += c;
-        }
-    }
-    return texto;
-}
-
-// A screen for a report: its size, then each of its lines escaped on a line of its own.
-inline std::string EscapadoPorLineas(const std::string& pantalla)
-{
-    std::string texto = "(" + std::to_string(pantalla.size()) + " bytes):\n";
-    std::size_t desde = 0;
-    while (desde < pantalla.size()) {
-        const std::size_t fin = std::min(pantalla.find('\n', desde), pantalla.size() - 1);
-        texto += "  " + Escapado(pantalla.substr(desde, fin + 1 - desde)) + "\n";
-        desde = fin + 1;
-    }
-    return texto;
 }
 
 // The last steps a test took towards the program (keys, signals, starts, hang-ups), with their times
@@ -332,12 +395,13 @@ private:
 // condition named it, why it gave up, and what came instead.
 inline std::string Informe(const char* condicion)
 {
-    const std::string aguardado = Aguardado::Texto().empty() ? std::string(condicion) : Aguardado::Texto();
+    const std::string texto = Aguardado::Informe();
+    const std::string aguardado = texto.empty() ? std::string(condicion) + "\n" : texto;
     const std::string razon =
         Vigilancia::Razon().empty()
             ? "waited " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLimite).count()) + " s in vain"
-            : "gave up waiting, as " + Vigilancia::Razon();
-    return "waited for: " + aguardado + "\n" + razon + "\n" + Pantallas::Mostradas() + "last steps sent:\n" +
+            : "gave up waiting (" + Vigilancia::Razon() + ")";
+    return razon + ", for: " + aguardado + Pantallas::Mostradas() + "last steps sent:\n" +
            Bitacora::Pasos();
 }
 

@@ -61,7 +61,7 @@ public:
     // then passes. A condition to wait for.
     bool Muestra(const std::string& texto)
     {
-        Aguardado::Anotar(std::string(nombre) + " to show \"" + Escapado(texto) + "\"");
+        Aguardado::Anotar(nombre, texto, &pantalla, cursor);
         LeerLoQueHay();
         const std::size_t donde = pantalla.find(texto, cursor);
         if (donde == std::string::npos) {

@@ -1,15 +1,18 @@
-// The end of a terminal test ends what its command started, and nothing else: a machine may have other
-// terminals of the same name (a chroot or a container with a devpts of its own), and other processes
-// on the test's own terminal.
+// The terminal tests' own helpers, where a fault of theirs would harm the machine or slow every failure:
+// the end of a test ends what its command started, and nothing else (a machine may have other terminals
+// of the same name, in a chroot or a container with a devpts of its own, and other processes on the
+// test's own terminal); a wait for what can no longer come gives up at once, and says why.
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Pseudoterminal.h"
+#include "Terminal.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -89,7 +92,7 @@ int AbrirElMismoNombreEnOtroDevpts(int numero)
     return open(("/dev/pts/" + std::to_string(numero)).c_str(), O_RDWR | O_NOCTTY) >= 0 ? 0 : errno;
 }
 
-TEST(TerminalAjenos, ElFinDeUnaPruebaSoloTerminaLoQueArrancoSuOrden)
+TEST(Ayudantes, ElFinDeUnaPruebaSoloTerminaLoQueArrancoSuOrden)
 {
     Pseudoterminal pty;
     // The program, and a process it started that has left its session.
@@ -112,5 +115,35 @@ TEST(TerminalAjenos, ElFinDeUnaPruebaSoloTerminaLoQueArrancoSuOrden)
     }
     EXPECT_TRUE(otroDevpts.Vivo()) << "a process on " << terminal << " of another devpts";
 }
+
+// A wait for text that can no longer come: its command has ended, or it and all it started wait for
+// input that nobody types.
+struct CasoEsperaVana {
+    std::string descripcion;
+    std::vector<std::string> orden;
+    const char* razon;  // why the wait gives up
+};
+
+class EsperaVana : public ::testing::TestWithParam<CasoEsperaVana> {};
+
+// It gives up well before its limit, says why, and shows the line that came against the one awaited.
+TEST_P(EsperaVana, SeAbandonaEnCuantoNadaPuedeLlegarYDiceQueLlegoEnSuLugar)
+{
+    Pseudoterminal pty;
+    pty.Arrancar(GetParam().orden);
+    EXPECT_FALSE(Hasta([&pty] { return pty.Muestra("Intro nombre\r\nAdios\r\n"); }));
+    EXPECT_EQ(Vigilancia::Razon(), GetParam().razon);
+    const std::string informe = Informe("");
+    EXPECT_NE(informe.find("  Intro nombre\\r\\n\n- Hola\\r\\n\n+ Adios\\r\\n\n"), std::string::npos) << informe;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, EsperaVana,
+    ::testing::Values(CasoEsperaVana{"Acabada", {"printf", "Intro nombre\nHola\n"}, "the program had ended"},
+                      CasoEsperaVana{"EnUnaLectura",
+                                     {"sh", "-c", "printf 'Intro nombre\\nHola\\n' && read x"},
+                                     "every process started on the terminal had been waiting for input, with "
+                                     "nothing typed left to read, for 3 s"}),
+    NombreDelCaso<CasoEsperaVana>);
 
 }  // namespace
