@@ -217,9 +217,11 @@ private:
 // that nothing more will come: what a terminal shows of a write, or does with a key typed, is carried
 // by the kernel after the writer has gone back to sleep, which on a busy machine takes a moment.
 constexpr std::chrono::milliseconds kQuietos = std::chrono::seconds(3);
+// The same once every one of them has ended: then only what they wrote last is still on its way.
+constexpr std::chrono::milliseconds kAcabados = std::chrono::seconds(1);
 
 // Waits until 'condicion' holds, doing 'mientras' between looks; false if it does not within 'limite',
-// or once the processes watched have stood still for kQuietos with the condition still false.
+// or once the processes watched have stood still for kQuietos (kAcabados) with the condition still false.
 inline bool Hasta(const std::function<bool()>& condicion, const std::function<void()>& mientras = UnMomento,
                   std::chrono::milliseconds limite = kLimite)
 {
@@ -243,7 +245,7 @@ inline bool Hasta(const std::function<bool()>& condicion, const std::function<vo
                 quietos = quietud.quietos;
                 marca = quietud.marca;
                 quietosDesde = ahora;
-            } else if (ahora - quietosDesde >= kQuietos) {
+            } else if (ahora - quietosDesde >= (quietud.acabados ? kAcabados : kQuietos)) {
                 mientras();
                 if (condicion()) {
                     return true;
