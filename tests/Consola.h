@@ -51,26 +51,4 @@ protected:
     std::streambuf* salidaPrevia = nullptr;
 };
 
-// The display of one record, as the record itself writes it.
-inline std::string Ficha(const std::string& nombre, const std::string& direccion = "SIN DIRECCION",
-                         const std::string& nota = "0")
-{
-    return "\n" + nombre + "\nDireccion:" + direccion + "\nNotas:" + nota;
-}
-
-// The example run up to the report: as a console shows it, with the echo of each answer as it is
-// typed, or as the program writes it, without.
-inline std::string Dialogo(bool conEco)
-{
-    const auto eco = [conEco](const char* respuesta) { return conEco ? std::string(respuesta) : std::string(); };
-    return "Intro nombre\n" + eco("Luis\n") + "Intro nombre\n" + eco("Ana\n") + "Intro nombre\n" + eco("Pedro\n") +
-           "\n" + Ficha("Luis") + Ficha("Ana") + Ficha("Pedro") + "\n" + Ficha("Ana") + Ficha("Luis") + Ficha("Pedro") +
-           "\nIntroduzca alumno a buscar" + eco("Ana\n") + "\nAlumno encontrado en posicion: 0";
-}
-
-inline std::string DialogoConEco()
-{
-    return Dialogo(true);
-}
-
 #endif

@@ -8,13 +8,11 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
-#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 // How long a condition waited for may take before the test gives up on it: only how long a broken run
@@ -357,40 +355,16 @@ struct Lugar {
     int linea;
 };
 
-// While it lives, the failures in a helper are reported at the line that called it, each naming the
-// line where it failed, so that a report points at the test's own line. A helper that waits or checks
-// opens one first, with its caller's line.
-class FallosEn {
+// While it lives, a failure in a helper also names the line that called it, the test's own, through
+// GoogleTest's trace. A helper that waits or checks opens one first, with its caller's line.
+class Llamada {
 public:
-    explicit FallosEn(const Lugar& llamada) : lugar(llamada)
+    explicit Llamada(const Lugar& lugar) : traza(lugar.fichero, lugar.linea, "the test's line")
     {
-        captura.emplace(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &fallos);
     }
-
-    ~FallosEn()
-    {
-        captura.reset();
-        for (int i = 0; i < fallos.size(); ++i) {
-            const ::testing::TestPartResult& fallo = fallos.GetTestPartResult(i);
-            std::string texto = fallo.message();
-            if (fallo.file_name() != nullptr) {
-                if (!texto.empty() && texto.back() != '\n') {
-                    texto += '\n';
-                }
-                texto +=
-                    "within the call, at " + std::string(fallo.file_name()) + ":" + std::to_string(fallo.line_number());
-            }
-            GTEST_MESSAGE_AT_(lugar.fichero, lugar.linea, texto.c_str(), fallo.type());
-        }
-    }
-
-    FallosEn(const FallosEn&) = delete;
-    FallosEn& operator=(const FallosEn&) = delete;
 
 private:
-    const Lugar lugar;                                                   // where they are reported
-    ::testing::TestPartResultArray fallos;                               // as they came
-    std::optional<::testing::ScopedFakeTestPartResultReporter> captura;  // ended before they are reported again
+    const ::testing::ScopedTrace traza;
 };
 
 // The report of a wait for 'condicion' that did not come: what it hoped for, as text where the

@@ -4,14 +4,21 @@
 #define ALUMNOS_PRUEBAS_PROCESO_H
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "Espera.h"
+
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -328,6 +335,33 @@ inline bool TodosAcabados(const std::vector<pid_t>& procesos)
         const char estado = ProcesoDe(pid).estado;
         return estado == 0 || estado == 'Z' || estado == 'X';
     });
+}
+
+// Sends 'senal' to 'pid', noted for the report; true if it was sent.
+inline bool Enviar(pid_t pid, int senal)
+{
+    const char* const nombre = sigabbrev_np(senal);
+    Bitacora::Anotar("signal " + (nombre != nullptr ? "SIG" + std::string(nombre) : std::to_string(senal)) + " to " +
+                     std::to_string(pid));
+    return kill(pid, senal) == 0;
+}
+
+// A wait status that is an exit with 'codigo'.
+inline ::testing::AssertionResult SalioCon(int estado, int codigo)
+{
+    if (estado >= 0 && WIFEXITED(estado) && WEXITSTATUS(estado) == codigo) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "wait status " << estado << ", not an exit with status " << codigo;
+}
+
+// A wait status that is an end by 'senal'.
+inline ::testing::AssertionResult MurioPor(int estado, int senal)
+{
+    if (estado >= 0 && WIFSIGNALED(estado) && WTERMSIG(estado) == senal) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "wait status " << estado << ", not an end by signal " << senal;
 }
 
 #endif

@@ -5,6 +5,7 @@
 
 #include "Calumno.h"
 #include "Consola.h"
+#include "Pantalla.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Consola.h"
+#include "Pantalla.h"
 #include "Pseudoterminal.h"
 
 namespace {

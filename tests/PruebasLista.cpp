@@ -6,6 +6,7 @@
 
 #include "CLista.h"
 #include "Consola.h"
+#include "Pantalla.h"
 
 namespace {
 

@@ -81,7 +81,7 @@ protected:
     // non-blocking.
     void LlegarALaPausaConOtraSalida(bool sinBloqueo, Lugar desde = Lugar())
     {
-        const FallosEn fallos(desde);
+        const Llamada llamada(desde);
         Arrancar([this, sinBloqueo] {
             dup2(open(salida.terminal.c_str(), O_WRONLY | O_NOCTTY | (sinBloqueo ? O_NONBLOCK : 0)), STDOUT_FILENO);
             salida.Cerrar();
@@ -99,7 +99,7 @@ protected:
     // program knows of it.
     void DetenerYContinuar(Lugar desde = Lugar())
     {
-        const FallosEn fallos(desde);
+        const Llamada llamada(desde);
         ASSERT_TRUE(Enviar(pty.hijo, SIGSTOP));
         ASSERT_HASTA(Detenido(pty.hijo));
         ASSERT_TRUE(Enviar(pty.hijo, SIGCONT));
@@ -109,7 +109,7 @@ protected:
     // 'error' on its standard error.
     void ComprobarLoMostrado(const std::string& error, Lugar desde = Lugar())
     {
-        const FallosEn fallos(desde);
+        const Llamada llamada(desde);
         EXPECT_EQ(pty.pantalla, kEcoDeRespuestas);
         salida.LeerLoQueHay();
         EXPECT_EQ(salida.pantalla, mostrado);

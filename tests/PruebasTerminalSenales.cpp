@@ -100,6 +100,9 @@ class TerminalInterrumpido : public Terminal, public ::testing::WithParamInterfa
 TEST_P(TerminalInterrumpido, UnaSenalDuranteLaPausaDejaElTerminalComoEstaba)
 {
     const CasoSenal& caso = GetParam();
+    if (kBajoQemu && caso.fueraDeQemu != nullptr) {
+        GTEST_SKIP() << caso.fueraDeQemu;
+    }
     // The program starts with the signal's default action, whatever the test's own; the sanitizers'
     // handlers for faults would otherwise take a fault signal sent from outside as a crash to report.
     Arrancar([senal = caso.senal] {
@@ -112,6 +115,13 @@ TEST_P(TerminalInterrumpido, UnaSenalDuranteLaPausaDejaElTerminalComoEstaba)
     ASSERT_NO_FATAL_FAILURE(EnviarSenal(pty, caso));
     ComprobarFinPorSenal(caso.senal);
 }
+
+// Under qemu-user: the first two real-time signals are handed on to the program as signals 32 and 33,
+// which the C library keeps for its own use; a fault signal sent while the program waits is taken by
+// qemu for a fault of the code it runs, and at times lost (the program goes on waiting) or turned into
+// an end by SIGSEGV of qemu's own.
+constexpr char kRealDeLaBiblioteca[] = "qemu-user hands it on as a signal that the C library keeps for itself";
+constexpr char kFalloDeQemu[] = "qemu-user takes it for a fault of the code it runs, and at times loses it";
 
 // The keys that end a run, and every catchable signal whose default action ends the process: the
 // real-time ones all end it too.
@@ -127,13 +137,14 @@ std::vector<CasoSenal> SenalesDeFin()
         {"SIGPWR", SIGPWR},   {"SIGSYS", SIGSYS},
     };
     for (const auto& [nombre, senal] : nombradas) {
-        casos.push_back({nombre, "", senal});
+        const bool falla = senal == SIGILL || senal == SIGBUS || senal == SIGFPE || senal == SIGSEGV;
+        casos.push_back({nombre, "", senal, falla ? kFalloDeQemu : nullptr});
     }
     for (int senal = SIGRTMIN; senal <= SIGRTMAX; ++senal) {
         casos.push_back({senal == SIGRTMIN   ? std::string("SIGRTMIN")
                          : senal == SIGRTMAX ? std::string("SIGRTMAX")
                                              : "SIGRTMINmas" + std::to_string(senal - SIGRTMIN),
-                         "", senal});
+                         "", senal, senal <= SIGRTMIN + 1 ? kRealDeLaBiblioteca : nullptr});
     }
     return casos;
 }

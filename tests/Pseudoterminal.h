@@ -1,4 +1,5 @@
-// Test helper: a command on a fresh pseudo-terminal, driven and watched as a person at it would.
+// Test helper: a command on a fresh pseudo-terminal, driven and watched as a person at it would, and
+// the terminal settings it is checked against.
 #ifndef ALUMNOS_PRUEBAS_PSEUDOTERMINAL_H
 #define ALUMNOS_PRUEBAS_PSEUDOTERMINAL_H
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 
 #include "Espera.h"
 #include "Lector.h"
+#include "Pantalla.h"
 #include "Proceso.h"
 #include "Recursos.h"
 
@@ -49,67 +52,6 @@ inline termios AjustesDeEsperaDesde(const termios& desde)
     return espera;
 }
 
-// What a terminal shows of a text: each line end as CR LF, as its ordinary output settings make it.
-inline std::string EnPantalla(const std::string& texto)
-{
-    std::string pantalla;
-    for (char c : texto) {
-        if (c == '\n') {
-            pantalla += '\r';
-        }
-        pantalla += c;
-    }
-    return pantalla;
-}
-
-// Whether the whole 'pantalla' is what a terminal shows of one of 'correctas', where more than one
-// screen is right; 'vista' is then that one, for the test to go on from. If none, the report prints
-// each of them and the screen, escaped.
-inline ::testing::AssertionResult EsUnaDe(const std::string& pantalla, const std::vector<std::string>& correctas,
-                                          std::string& vista)
-{
-    const auto una = std::find_if(correctas.begin(), correctas.end(), [&pantalla](const std::string& correcta) {
-        return pantalla == EnPantalla(correcta);
-    });
-    if (una != correctas.end()) {
-        vista = *una;
-        return ::testing::AssertionSuccess();
-    }
-    ::testing::AssertionResult fallo = ::testing::AssertionFailure();
-    fallo << "the screen is none of the " << correctas.size() << " right ones\n";
-    for (std::size_t i = 0; i < correctas.size(); ++i) {
-        fallo << "right one " << i + 1 << " " << EscapadoPorLineas(EnPantalla(correctas[i]));
-    }
-    return fallo << "the screen " << EscapadoPorLineas(pantalla);
-}
-
-// Sends 'senal' to 'pid', noted for the report; true if it was sent.
-inline bool Enviar(pid_t pid, int senal)
-{
-    const char* const nombre = sigabbrev_np(senal);
-    Bitacora::Anotar("signal " + (nombre != nullptr ? "SIG" + std::string(nombre) : std::to_string(senal)) + " to " +
-                     std::to_string(pid));
-    return kill(pid, senal) == 0;
-}
-
-// A wait status that is an exit with 'codigo'.
-inline ::testing::AssertionResult SalioCon(int estado, int codigo)
-{
-    if (estado >= 0 && WIFEXITED(estado) && WEXITSTATUS(estado) == codigo) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "wait status " << estado << ", not an exit with status " << codigo;
-}
-
-// A wait status that is an end by 'senal'.
-inline ::testing::AssertionResult MurioPor(int estado, int senal)
-{
-    if (estado >= 0 && WIFSIGNALED(estado) && WTERMSIG(estado) == senal) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "wait status " << estado << ", not an end by signal " << senal;
-}
-
 // The terminal's end that a terminal emulator holds, as a reader of what it shows.
 class Pseudoterminal : public Lector {
 public:
@@ -138,11 +80,7 @@ public:
     {
         Vigilancia::Baja(this);
         if (hijo > 0) {
-            // Not a wait of the test's, which might give up on other processes standing still.
-            const auto hasta = std::chrono::steady_clock::now() + kLimite;
-            while (!Matar() && std::chrono::steady_clock::now() < hasta) {
-                UnMomento();
-            }
+            static_cast<void>(Terminar());
             waitpid(hijo, nullptr, 0);
         }
     }
@@ -268,7 +206,7 @@ public:
     // it wrote: until no process has the terminal open any more, which this one then opens again.
     int Fin(Lugar desde = Lugar())
     {
-        const FallosEn fallos(desde);
+        const Llamada llamada(desde);
         int estado = 0;
         // Read as it goes, so that a terminal full of output never holds it. Its status is taken, not
         // the process: until the test ends, its number is not given to another, and its session's
@@ -317,14 +255,15 @@ public:
     // process, on this terminal or on another of the same name, is left alone.
     void Vaciar() const
     {
-        EXPECT_HASTA(Matar()) << "the processes the command started are still there";
+        EXPECT_TRUE(Terminar()) << "the processes the command started are still there after "
+                                << std::chrono::duration_cast<std::chrono::seconds>(kLimite).count() << " s";
     }
 
     // Waits until the command surely waits for input (see EsperaEntrada), and checks that it has not
     // ended and nothing more is shown.
     void SigueEsperando(pid_t lector = 0, long long dormidas = -1, Lugar desde = Lugar())
     {
-        const FallosEn fallos(desde);
+        const Llamada llamada(desde);
         const pid_t vigilado = lector > 0 ? lector : hijo;
         ASSERT_HASTA(EsperaEntrada(lector, dormidas) || Acabado(vigilado)) << Describir(vigilado);
         const std::size_t visto = pantalla.size();
@@ -353,25 +292,56 @@ private:
         return true;
     }
 
-    // Sends SIGKILL to each process the command started that has not ended; true once each has. Each is
-    // signalled through a handle on it taken while it is known to be one of them, so a number the
-    // system has meanwhile given to another process is never signalled.
-    bool Matar() const
+    // Sends SIGKILL to each process the command started, as it finds them, and waits until each has
+    // ended; false if one has not within the limit. Each is signalled and watched through a handle on it
+    // taken while it is known to be one of them: a number the system has meanwhile given to another
+    // process is never signalled, and one that its parent's end has taken out of the command's family
+    // is still waited for.
+    bool Terminar() const
     {
-        if (hijo <= 0) {
-            return true;
-        }
-        const std::vector<pid_t> procesos = ProcesosDe(hijo);
-        for (const pid_t proceso : procesos) {
-            const Descriptor asa(static_cast<int>(syscall(SYS_pidfd_open, proceso, 0)));
-            const Proceso como = ProcesoDe(proceso);
-            const bool suyo = proceso == hijo || como.sesion == hijo ||
-                              std::find(procesos.begin(), procesos.end(), como.padre) != procesos.end();
-            if (asa.Numero() >= 0 && suyo && como.estado != 'Z') {
-                syscall(SYS_pidfd_send_signal, asa.Numero(), SIGKILL, nullptr, 0);
+        struct Asa {
+            Asa(pid_t deQuien, int abierto) : pid(deQuien), descriptor(abierto)
+            {
             }
+            bool Acabado() const
+            {
+                pollfd fin{descriptor.Numero(), POLLIN, 0};
+                return descriptor.Numero() < 0 || poll(&fin, 1, 0) > 0;
+            }
+            const pid_t pid;
+            const Descriptor descriptor;
+        };
+        std::list<Asa> asas;
+        const auto hasta = std::chrono::steady_clock::now() + kLimite;
+        for (;;) {
+            // All are taken before any is signalled: a parent's end would take its children out of the
+            // family by which they are known.
+            const std::vector<pid_t> procesos = ProcesosDe(hijo);
+            std::vector<const Asa*> nuevas;
+            for (const pid_t proceso : procesos) {
+                if (std::any_of(asas.begin(), asas.end(), [proceso](const Asa& asa) {
+                        return asa.pid == proceso && !asa.Acabado();
+                    })) {
+                    continue;
+                }
+                const Asa& asa = asas.emplace_back(proceso, static_cast<int>(syscall(SYS_pidfd_open, proceso, 0)));
+                const Proceso como = ProcesoDe(proceso);
+                if (como.sesion == hijo || std::find(procesos.begin(), procesos.end(), como.padre) != procesos.end()) {
+                    nuevas.push_back(&asa);
+                }
+            }
+            for (const Asa* asa : nuevas) {
+                syscall(SYS_pidfd_send_signal, asa->descriptor.Numero(), SIGKILL, nullptr, 0);
+            }
+            if (TodosAcabados(procesos) &&
+                std::all_of(asas.begin(), asas.end(), [](const Asa& asa) { return asa.Acabado(); })) {
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > hasta) {
+                return false;
+            }
+            UnMomento();
         }
-        return TodosAcabados(procesos);
     }
 
     // How the processes the command started stand, for a wait (see Vigilancia): still when each is, and

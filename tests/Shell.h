@@ -86,6 +86,13 @@ inline CasoShell BashConSigcontIgnorado()
     return caso;
 }
 
+// Why a case of job control in the background is skipped under qemu-user: on a loaded machine, a job
+// brought back from the background where the pause stopped it at times stops again under qemu, and an
+// orphaned job at times never takes the continue the system sends it; the program itself, on the same
+// machine at the same time, passes every run.
+constexpr char kTrabajoBajoQemu[] = "under qemu-user on a loaded machine, a job in the background at times misses a "
+                                    "stop's continue";
+
 // The files a job run at the shell writes: SALIDA names the first, and its shell may write the others
 // beside it. They go with the test's fixture, after every process on its terminal has been ended.
 struct FicherosDelTrabajo {
@@ -153,7 +160,7 @@ protected:
     // Runs the program at the shell's prompt, answered up to its pause.
     std::string LlegarALaPausaDesdeLaShell(Lugar desde = Lugar())
     {
-        const FallosEn fallos(desde);
+        const Llamada llamada(desde);
         trabajo = GetParam().trabajo;
         [this] {
             pty.Teclear(std::string(kOrden) + "\r");
@@ -176,7 +183,7 @@ protected:
     // Ctrl+Z at the pause: the job stops and the shell takes the terminal back as it was.
     std::string DetenerConCtrlZ(Lugar desde = Lugar())
     {
-        const FallosEn fallos(desde);
+        const Llamada llamada(desde);
         [this] {
             pty.Teclear("\x1a");
             ASSERT_HASTA(Detenido(programa))
@@ -190,7 +197,7 @@ protected:
     // SIGSTOP from outside: the job stops with no word to it, and the shell takes the terminal back.
     std::string DetenerConSigstop(Lugar desde = Lugar())
     {
-        const FallosEn fallos(desde);
+        const Llamada llamada(desde);
         [this] {
             ASSERT_TRUE(Enviar(programa, SIGSTOP));
             ASSERT_HASTA(Detenido(programa));
@@ -217,7 +224,7 @@ protected:
     // have from then on.
     std::string CambiarAjustes(const std::string& stty, Lugar desde = Lugar())
     {
-        const FallosEn fallos(desde);
+        const Llamada llamada(desde);
         [this, &stty] {
             pty.Teclear(stty + "\r");
             ASSERT_HASTA(pty.Muestra(stty + "\r\n$ "));
@@ -231,7 +238,7 @@ protected:
     // 'aviso' is what it shows then.
     std::string TraerAlPrimerPlano(const std::string& aviso, Lugar desde = Lugar())
     {
-        const FallosEn fallos(desde);
+        const Llamada llamada(desde);
         std::string texto = "fg\n" + trabajo + "\n" + aviso;
         [this, &texto] {
             pty.Teclear("fg\r");
@@ -246,7 +253,7 @@ protected:
     // 'finales'; 'fin' is what the program shows then.
     std::string TerminarConUnaTecla(const std::string& fin = "\n", Lugar desde = Lugar())
     {
-        const FallosEn fallos(desde);
+        const Llamada llamada(desde);
         [this] {
             pty.Teclear("x");
             ASSERT_HASTA(pty.Muestra("$ "));
@@ -273,7 +280,7 @@ protected:
     // there, which that prompt does not echo.
     std::string SttyTrasUnSigstop(const std::string& stty, Lugar desde = Lugar())
     {
-        const FallosEn fallos(desde);
+        const Llamada llamada(desde);
         std::string texto;
         [this, &stty, &texto] {
             ASSERT_NO_FATAL_FAILURE(texto += LlegarALaPausaDesdeLaShell());
@@ -288,7 +295,7 @@ protected:
     // 'eco' is what the shell shows of the 'fg' typed, with the echo the 'stty' left.
     std::string FgTrasElStty(const termios& quedan, const std::string& eco, Lugar desde = Lugar())
     {
-        const FallosEn fallos(desde);
+        const Llamada llamada(desde);
         [this, &quedan] {
             pty.Teclear("fg\r");
             ASSERT_HASTA(pty.Muestra(kAviso));

@@ -9,16 +9,16 @@
 
 #include <gtest/gtest.h>
 
-#include "Consola.h"
+#include "Pantalla.h"
 #include "Pseudoterminal.h"
 
-inline const char kAviso[] = "Presione una tecla para continuar . . . ";
-// The example's four answers typed at once, and how the terminal echoes them.
-inline const char kRespuestas[] = "Luis\rAna\rPedro\rAna\r";
-inline const char kEcoDeRespuestas[] = "Luis\r\nAna\r\nPedro\r\nAna\r\n";
-// A paste of four lines, as a terminal sends it, each line ended by a carriage return.
-inline const char kPegado[] = "echo linea-uno-de-cuatro\recho linea-dos-de-cuatro\recho linea-tres-de-cuatro\r"
-                              "echo linea-cuatro-de-cuatro\r";
+// Whether the program runs under qemu-user, as a cross build's tests run it: a case that qemu cannot
+// carry skips itself there, with its reason.
+#ifdef ALUMNOS_BAJO_QEMU
+constexpr bool kBajoQemu = true;
+#else
+constexpr bool kBajoQemu = false;
+#endif
 
 // A parameterised case is named by its description.
 template <typename Caso> std::string NombreDelCaso(const ::testing::TestParamInfo<Caso>& parametro)
@@ -46,7 +46,7 @@ protected:
     void LlegarALaPausa(
         const std::function<void()>& antesDeBuscar = [] {}, Lugar desde = Lugar())
     {
-        const FallosEn fallos(desde);
+        const Llamada llamada(desde);
         for (const std::string nombre : {"Luis", "Ana", "Pedro"}) {
             ASSERT_HASTA(pty.Muestra("Intro nombre\r\n"));
             pty.Teclear(nombre + "\r");
@@ -61,7 +61,7 @@ protected:
     // Ended with status 'codigo', and the terminal has the settings it had before the program started.
     void ComprobarFin(int codigo = 0, Lugar desde = Lugar())
     {
-        const FallosEn fallos(desde);
+        const Llamada llamada(desde);
         EXPECT_TRUE(SalioCon(pty.Fin(), codigo));
         EXPECT_TRUE(MismosAjustes(pty.Ajustes(), pty.iniciales));
     }
@@ -70,7 +70,7 @@ protected:
     // they were before it started.
     void ComprobarFinPorSenal(int senal, Lugar desde = Lugar())
     {
-        const FallosEn fallos(desde);
+        const Llamada llamada(desde);
         EXPECT_TRUE(MurioPor(pty.Fin(), senal));
         EXPECT_TRUE(MismosAjustes(pty.Ajustes(), pty.iniciales));
     }
@@ -90,6 +90,7 @@ struct CasoSenal {
     std::string descripcion;
     std::string teclas;  // sent from the keyboard, or empty to send 'senal' with kill
     int senal;
+    const char* fueraDeQemu = nullptr;  // why qemu-user cannot carry the case, where it cannot
 };
 
 // Sends the case's signal to the program on 'pty': its keys from the keyboard, or the signal itself.
