@@ -2,7 +2,9 @@
 // "pause" shows its prompt, waits for one key, and leaves the terminal's settings as it found them.
 //
 //   pruebas_consola_wine [gtest options] <expected pause prompt file> wine alumnos.exe
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -13,6 +15,10 @@
 #include "Consola.h"
 #include "Pantalla.h"
 #include "Pseudoterminal.h"
+#include "Recursos.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +66,36 @@ std::string LoQueSeEscribio(const std::string& pantalla)
     return texto;
 }
 
+// Wine 8.0 ends a process's other threads with SIGQUIT as it exits, and its handler for it reads
+// the thread's segment registers before a thread still starting has set them: the whole process then
+// dies by SIGSEGV, the one way a process under Wine ends by it (a fault of the program's own is an
+// exception that Wine handles, and the process exits). Ctrl+C starts such a thread (Wine's handler of the console's event) in the program
+// and in the pause's interpreter at once; when the interpreter ends first, the program's own run goes
+// on to its exit while that thread may still be starting. That end is Wine's when Wine's loader had
+// already begun the process's shutdown: the program's code had returned from main, with its exit
+// handlers run, and all it wrote was shown. 'traza' is what Wine's loader traced, each line headed by
+// the process's and thread's ids, the program's first, as it is the first to load.
+::testing::AssertionResult CaidaDeWineAlSalir(int estado, const std::string& traza)
+{
+    if (estado < 0 || !WIFSIGNALED(estado) || WTERMSIG(estado) != SIGSEGV) {
+        return ::testing::AssertionFailure() << "wait status " << estado << ", not an end by SIGSEGV";
+    }
+    const std::string proceso = traza.substr(0, traza.find(':') + 1);
+    const std::string cierre = ":trace:module:LdrShutdownProcess";
+    for (std::size_t linea = 0; !proceso.empty() && linea < traza.size();) {
+        const std::size_t fin = traza.find('\n', linea);
+        const std::string texto = traza.substr(linea, fin == std::string::npos ? std::string::npos : fin - linea);
+        if (texto.compare(0, proceso.size(), proceso) == 0 && texto.find(cierre) != std::string::npos) {
+            return ::testing::AssertionSuccess();
+        }
+        linea = fin == std::string::npos ? traza.size() : fin + 1;
+    }
+    const std::size_t cola = traza.size() > 2000 ? traza.size() - 2000 : 0;
+    return ::testing::AssertionFailure() << "ended by SIGSEGV before Wine began the process's shutdown; Wine's trace"
+                                         << (cola > 0 ? " ends" : "") << ":\n"
+                                         << traza.substr(cola);
+}
+
 class ConsolaWine : public ::testing::Test {
 protected:
     // Takes in what is shown; true once 'texto' has been written after what was already waited for,
@@ -75,10 +111,12 @@ protected:
         return true;
     }
 
-    // Types the example's four words, each once its prompt is shown, up to the pause's prompt.
-    void LlegarALaPausa()
+    // Types the example's four words, each once its prompt is shown, up to the pause's prompt; the
+    // program started by 'como', and 'preparar' run just before it starts.
+    void LlegarALaPausa(
+        const std::vector<std::string>& como = orden, const std::function<void()>& preparar = [] {})
     {
-        pty.Arrancar(orden);
+        pty.Arrancar(como, preparar);
         for (const std::string nombre : {"Luis", "Ana", "Pedro"}) {
             ASSERT_HASTA(Escrito("Intro nombre\n"));
             // Wine's console takes the keys itself once it has turned the terminal's echo and line
@@ -117,10 +155,22 @@ TEST_F(ConsolaWine, LaPausaEsperaUnaTeclaYTerminaConEstadoCero)
 
 TEST_F(ConsolaWine, CtrlCEnLaPausaTermina)
 {
-    ASSERT_NO_FATAL_FAILURE(LlegarALaPausa());
+    // Wine's loader traces where the process's end began, to a file of the test's: on the terminal
+    // it would be shown among the program's output. The program itself writes nothing to standard
+    // error.
+    const FicheroTemporal traza("traza-wine");
+    std::vector<std::string> conTraza{"env", "WINEDEBUG=+pid,trace+module"};
+    conTraza.insert(conTraza.end(), orden.begin(), orden.end());
+    ASSERT_NO_FATAL_FAILURE(LlegarALaPausa(conTraza, [&traza] { traza.Redirigir(STDERR_FILENO); }));
     pty.Teclear("\x03");
     const int estado = Fin();
-    EXPECT_TRUE(WIFEXITED(estado)) << estado;
+    if (!WIFEXITED(estado)) {
+        const ::testing::AssertionResult deWine = CaidaDeWineAlSalir(estado, traza.Contenido());
+        EXPECT_TRUE(deWine);
+        if (deWine) {
+            std::cout << "Wine's crash at the process's exit (SIGSEGV), after the program's run had ended\n";
+        }
+    }
 }
 
 }  // namespace
