@@ -158,7 +158,7 @@ private:
 
 // How the processes that a wait depends on stand, as one of their watchers sees them.
 struct Quietud {
-    bool quietos = false;  // none can act of its own accord: each has ended, is stopped, or waits for input
+    bool quietos = false;   // none can act of its own accord: each has ended, is stopped, or waits for input
     bool acabados = false;  // and each has ended
     std::string marca;      // changes whenever one of them has run since the last look
 };
@@ -375,10 +375,10 @@ inline std::string Informe(const char* condicion)
     const std::string aguardado = texto.empty() ? std::string(condicion) + "\n" : texto;
     const std::string razon =
         Vigilancia::Razon().empty()
-            ? "waited " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLimite).count()) + " s in vain"
+            ? "waited " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kLimite).count()) +
+                  " s in vain"
             : "gave up waiting (" + Vigilancia::Razon() + ")";
-    return razon + ", for: " + aguardado + Pantallas::Mostradas() + "last steps sent:\n" +
-           Bitacora::Pasos();
+    return razon + ", for: " + aguardado + Pantallas::Mostradas() + "last steps sent:\n" + Bitacora::Pasos();
 }
 
 // A test's waits: each fails the test with the report unless its condition comes to hold within the

@@ -18,8 +18,8 @@
 #include "Espera.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // A process or thread at one moment; each count is -1 where /proc does not give it (once it is gone).
@@ -32,10 +32,10 @@ struct Proceso {
     long long llamada = -1;     // the call it sleeps in, by its number on this instruction set; -1 if none
     long long argumento = -1;   // that call's first argument
     unsigned long long argumentos[6] = {};  // and all six, as the kernel shows them
-    bool sinSenales = false;    // no signal pending that it does not block (one blocked is not to be taken)
-    pid_t padre = -1;           // its parent's id
-    pid_t sesion = -1;          // its session's id: that of the process that made the session
-    int hilos = -1;             // how many threads it has
+    bool sinSenales = false;                // no signal pending that it does not block (one blocked is not to be taken)
+    pid_t padre = -1;                       // its parent's id
+    pid_t sesion = -1;                      // its session's id: that of the process that made the session
+    int hilos = -1;                         // how many threads it has
 };
 
 // How the process or thread whose folder in /proc is 'ruta' stands.

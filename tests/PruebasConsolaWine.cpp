@@ -67,14 +67,15 @@ std::string LoQueSeEscribio(const std::string& pantalla)
 }
 
 // Wine 8.0 ends a process's other threads with SIGQUIT as it exits, and its handler for it reads
-// the thread's segment registers before a thread still starting has set them: the whole process then
-// dies by SIGSEGV, the one way a process under Wine ends by it (a fault of the program's own is an
-// exception that Wine handles, and the process exits). Ctrl+C starts such a thread (Wine's handler of the console's event) in the program
-// and in the pause's interpreter at once; when the interpreter ends first, the program's own run goes
-// on to its exit while that thread may still be starting. That end is Wine's when Wine's loader had
-// already begun the process's shutdown: the program's code had returned from main, with its exit
-// handlers run, and all it wrote was shown. 'traza' is what Wine's loader traced, each line headed by
-// the process's and thread's ids, the program's first, as it is the first to load.
+// the thread's segment registers before a thread still starting has set them: the whole process
+// then dies by SIGSEGV, the one way a process under Wine ends by it (a fault of the program's own
+// is an exception that Wine handles, and the process exits). Ctrl+C starts such a thread (Wine's
+// handler of the console's event) in the program and in the pause's interpreter at once; when the
+// interpreter ends first, the program's own run goes on to its exit while that thread may still be
+// starting. That end is Wine's when Wine's loader had already begun the process's shutdown: the
+// program's code had returned from main, with its exit handlers run, and all it wrote was shown.
+// 'traza' is what Wine's loader traced, each line headed by the process's and thread's ids, the
+// program's first, as it is the first to load.
 ::testing::AssertionResult CaidaDeWineAlSalir(int estado, const std::string& traza)
 {
     if (estado < 0 || !WIFSIGNALED(estado) || WTERMSIG(estado) != SIGSEGV) {

@@ -272,7 +272,7 @@ public:
         EXPECT_EQ(Escapado(pantalla.substr(visto)), "") << "shown after the wait began";
     }
 
-    termios iniciales{};  // the settings before the command started
+    termios iniciales{};      // the settings before the command started
     Dispositivo dispositivo;  // the terminal, as the device its processes' descriptors lead to
     pid_t hijo = -1;
     bool terminado = false;
@@ -319,9 +319,8 @@ private:
             const std::vector<pid_t> procesos = ProcesosDe(hijo);
             std::vector<const Asa*> nuevas;
             for (const pid_t proceso : procesos) {
-                if (std::any_of(asas.begin(), asas.end(), [proceso](const Asa& asa) {
-                        return asa.pid == proceso && !asa.Acabado();
-                    })) {
+                if (std::any_of(asas.begin(), asas.end(),
+                                [proceso](const Asa& asa) { return asa.pid == proceso && !asa.Acabado(); })) {
                     continue;
                 }
                 const Asa& asa = asas.emplace_back(proceso, static_cast<int>(syscall(SYS_pidfd_open, proceso, 0)));
