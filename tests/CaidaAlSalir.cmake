@@ -9,8 +9,9 @@ else()
   set(filtro CaidaAlSalir.FallaSinCaer)
   set(informe "\\[  FAILED  \\] 1 test, listed below")
 endif()
-execute_process(COMMAND ${EMULADOR} ${PROGRAMA} --gtest_filter=${filtro} RESULT_VARIABLE estado OUTPUT_VARIABLE salida
-                ERROR_VARIABLE errores)
+# The whole report, whatever brevity the test run asks of the others.
+execute_process(COMMAND ${EMULADOR} ${PROGRAMA} --gtest_filter=${filtro} --gtest_brief=0
+                RESULT_VARIABLE estado OUTPUT_VARIABLE salida ERROR_VARIABLE errores)
 if(NOT salida MATCHES "${informe}")
   message(FATAL_ERROR "the program's test did not end as it should (status ${estado}):\n${salida}${errores}")
 endif()
