@@ -66,6 +66,19 @@ inline std::string EscapadoPorLineas(const std::string& pantalla)
     return texto;
 }
 
+// For each pair of places in 'a' and 'b', how many lines the longest run common to what follows them
+// in each holds.
+inline std::vector<std::vector<int>> LineasComunes(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    std::vector<std::vector<int>> comun(a.size() + 1, std::vector<int>(b.size() + 1, 0));
+    for (std::size_t i = a.size(); i-- > 0;) {
+        for (std::size_t j = b.size(); j-- > 0;) {
+            comun[i][j] = a[i] == b[j] ? comun[i + 1][j + 1] + 1 : std::max(comun[i + 1][j], comun[i][j + 1]);
+        }
+    }
+    return comun;
+}
+
 // The lines of 'hubo' against those of 'esperado', each escaped on a line of its own: "  " before a
 // line both have, "- " before one only 'hubo' has, "+ " before one only 'esperado' has; of the lines
 // both have, only the two around each difference are kept.
@@ -82,13 +95,7 @@ inline std::string Diferencias(const std::string& hubo, const std::string& esper
     };
     const std::vector<std::string> a = lineas(hubo);
     const std::vector<std::string> b = lineas(esperado);
-    // The longest run of lines common to both, from the end, as a table of its lengths.
-    std::vector<std::vector<int>> comun(a.size() + 1, std::vector<int>(b.size() + 1, 0));
-    for (std::size_t i = a.size(); i-- > 0;) {
-        for (std::size_t j = b.size(); j-- > 0;) {
-            comun[i][j] = a[i] == b[j] ? comun[i + 1][j + 1] + 1 : std::max(comun[i + 1][j], comun[i][j + 1]);
-        }
-    }
+    const std::vector<std::vector<int>> comun = LineasComunes(a, b);
     std::vector<std::pair<char, std::string>> pasos;
     for (std::size_t i = 0, j = 0; i < a.size() || j < b.size();) {
         if (i < a.size() && j < b.size() && a[i] == b[j]) {

@@ -38,20 +38,18 @@ struct Proceso {
     int hilos = -1;                         // how many threads it has
 };
 
-// How the process or thread whose folder in /proc is 'ruta' stands.
-inline Proceso ProcesoEn(const std::string& ruta)
+// What /proc's 'stat' tells: the state, the parent and the session, and the processor time.
+inline bool LeerStat(const std::string& ruta, Proceso& proceso)
 {
-    Proceso proceso;
     std::ifstream stat(ruta + "/stat");
     std::string linea;
     std::getline(stat, linea);
-    // The name, second, is in parentheses and may hold anything; the state is the third field, and
-    // user and system time the 14th and 15th.
+    // The name, second, is in parentheses and may hold anything; then the state, the parent, the
+    // process group and the session; user and system time are the 14th and 15th.
     const std::size_t fin = linea.rfind(") ");
     if (fin == std::string::npos) {
-        return proceso;
+        return false;
     }
-    // Then the parent, the process group and the session; user and system time are the 14th and 15th.
     std::istringstream campos(linea.substr(fin + 2));
     std::string campo;
     campos >> proceso.estado >> proceso.padre >> campo >> proceso.sesion;
@@ -62,7 +60,12 @@ inline Proceso ProcesoEn(const std::string& ruta)
     if (campos >> usuario >> sistema) {
         proceso.cpu = usuario + sistema;
     }
+    return true;
+}
 
+// What 'status' tells: its sleeps, its threads, and whether a signal it takes is pending.
+inline void LeerStatus(const std::string& ruta, Proceso& proceso)
+{
     std::ifstream status(ruta + "/status");
     unsigned long long pendientes = 0;
     unsigned long long bloqueadas = 0;
@@ -80,7 +83,11 @@ inline Proceso ProcesoEn(const std::string& ruta)
         }
     }
     proceso.sinSenales = bloqueo && (pendientes & ~bloqueadas) == 0;
+}
 
+// What 'io' and 'syscall' tell: its reads and writes, and the call it sleeps in.
+inline void LeerLlamadas(const std::string& ruta, Proceso& proceso)
+{
     std::ifstream io(ruta + "/io");
     std::string nombre;
     long long valor = -1;
@@ -91,7 +98,6 @@ inline Proceso ProcesoEn(const std::string& ruta)
             proceso.escrituras = valor;
         }
     }
-
     // "running" and no number while it runs, a number and the call's arguments in hex while it sleeps.
     std::ifstream llamada(ruta + "/syscall");
     if (llamada >> proceso.llamada) {
@@ -104,6 +110,16 @@ inline Proceso ProcesoEn(const std::string& ruta)
         proceso.argumento = static_cast<long long>(proceso.argumentos[0]);
     } else {
         proceso.llamada = -1;
+    }
+}
+
+// How the process or thread whose folder in /proc is 'ruta' stands.
+inline Proceso ProcesoEn(const std::string& ruta)
+{
+    Proceso proceso;
+    if (LeerStat(ruta, proceso)) {
+        LeerStatus(ruta, proceso);
+        LeerLlamadas(ruta, proceso);
     }
     return proceso;
 }

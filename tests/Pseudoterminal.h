@@ -292,6 +292,22 @@ private:
         return true;
     }
 
+    // A handle on a process, by which it is signalled and seen to end, whatever number it had.
+    struct Asa {
+        Asa(pid_t deQuien, int abierto) : pid(deQuien), descriptor(abierto)
+        {
+        }
+
+        bool Acabado() const
+        {
+            pollfd fin{descriptor.Numero(), POLLIN, 0};
+            return descriptor.Numero() < 0 || poll(&fin, 1, 0) > 0;
+        }
+
+        const pid_t pid;
+        const Descriptor descriptor;
+    };
+
     // Sends SIGKILL to each process the command started, as it finds them, and waits until each has
     // ended; false if one has not within the limit. Each is signalled and watched through a handle on it
     // taken while it is known to be one of them: a number the system has meanwhile given to another
@@ -299,18 +315,6 @@ private:
     // is still waited for.
     bool Terminar() const
     {
-        struct Asa {
-            Asa(pid_t deQuien, int abierto) : pid(deQuien), descriptor(abierto)
-            {
-            }
-            bool Acabado() const
-            {
-                pollfd fin{descriptor.Numero(), POLLIN, 0};
-                return descriptor.Numero() < 0 || poll(&fin, 1, 0) > 0;
-            }
-            const pid_t pid;
-            const Descriptor descriptor;
-        };
         std::list<Asa> asas;
         const auto hasta = std::chrono::steady_clock::now() + kLimite;
         for (;;) {
