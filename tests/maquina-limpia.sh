@@ -6,11 +6,13 @@
 # command. Then it reports what the suite's install installed, the disk used, the times and the
 # suite's whole output. It exits with the suite's status, and leaves nothing behind however it ends.
 #
-#   bash tests/maquina-limpia.sh [--procesadores N] [--espejo URL] [--registros FOLDER]
+#   bash tests/maquina-limpia.sh [--procesadores N] [--espejo URL] [--registros FOLDER] [--terminal]
 #
 # --procesadores N: everything runs pinned to the first N processors (taskset), as on a smaller
 # machine. --espejo: the Debian mirror; by default the one this machine's apt takes bookworm from.
 # --registros: the suite's logs (build/suite/) are copied there before the machine is removed.
+# --terminal: the suite runs on a terminal of the machine's own devpts (script(1) makes it), as a
+# person at a terminal runs it, where its terminals share their names with this machine's.
 set -euo pipefail
 # Its sorts and joins of package lists compare bytes, whatever the caller's language.
 export LC_ALL=C
@@ -20,17 +22,19 @@ cd "$(dirname "$0")/.."
 raiz=$PWD
 
 uso() {
-  echo "usage: bash tests/maquina-limpia.sh [--procesadores N] [--espejo URL] [--registros FOLDER]" >&2
+  echo "usage: bash tests/maquina-limpia.sh [--procesadores N] [--espejo URL] [--registros FOLDER] [--terminal]" >&2
   exit 2
 }
 procesadores=
 espejo=
 registros=
+terminal=0
 while (($#)); do
   case $1 in
     --procesadores) [[ ${2-} =~ ^[1-9][0-9]*$ ]] || uso; procesadores=$2; shift 2 ;;
     --espejo) [ -n "${2-}" ] || uso; espejo=$2; shift 2 ;;
     --registros) [ -n "${2-}" ] || uso; registros=$(cd "$llamado_desde" && realpath -m -- "$2"); shift 2 ;;
+    --terminal) terminal=1; shift ;;
     *) uso ;;
   esac
 done
@@ -152,7 +156,13 @@ como_usuario 'cd alumnos && cmake --preset default --fresh && cmake --build --pr
 
 inicio=$SECONDS
 estado_suite=0
-como_usuario 'cd alumnos && bash tests/suite.sh' </dev/null >"$maquina/suite.log" 2>&1 || estado_suite=$?
+if ((terminal)); then
+  # script's own lines (its start and end) are left out of the log; its status is the suite's.
+  como_usuario 'cd alumnos && script -qefc "bash tests/suite.sh" /dev/null' </dev/null >"$maquina/suite.log" 2>&1 ||
+    estado_suite=$?
+else
+  como_usuario 'cd alumnos && bash tests/suite.sh' </dev/null >"$maquina/suite.log" 2>&1 || estado_suite=$?
+fi
 segundos_suite=$((SECONDS - inicio))
 paquetes >"$maquina/tras-la-suite"
 if [ -n "$registros" ]; then
@@ -191,7 +201,7 @@ tamano=$(awk -F '\t' '{ s += $2 } END { print s + 0 }' "$maquina/instalados")
   echo "== disk used"
   echo "the whole machine: $(gigas "$(disco "$raiz_maquina")"); apt's cache (/var/cache/apt): $(megas "$(disco "$raiz_maquina/var/cache/apt")"); build/: $(megas "$(disco "$copia/build")")"
   echo
-  echo "== bash tests/suite.sh, as the user: status $estado_suite, $segundos_suite s"
+  echo "== bash tests/suite.sh, as the user$( ((terminal)) && echo ", on a terminal"): status $estado_suite, $segundos_suite s"
   cat "$maquina/suite.log"
 } >"$informe"
 cat "$informe"
