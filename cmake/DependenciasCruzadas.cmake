@@ -1,23 +1,23 @@
-# Before a cross build's .deb is packed: its Depends, from dpkg-shlibdeps on the program as a native
-# build has them, with the libraries looked up among the cross compiler's own. Those are Debian's
-# packages of the target's libraries, renamed for the build machine (libc6 as libc6-arm64-cross, and
-# as libc6:arm64 in what they declare): the names are given back as the target knows them.
-if(NOT CPACK_GENERATOR STREQUAL "DEB" OR NOT CPACK_ALUMNOS_RAIZ_CRUZADA)
+# Before a cross build's .deb is packed: its Depends come from CPack's dpkg-shlibdeps, as a native
+# build's do, which finds each library the program needs among the target's own packages, installed
+# beside this machine's (Debian's multiarch: libc6:arm64 and so on). Their symbols files give each
+# symbol the oldest version that has it. The cross compiler's copies are packed under other names
+# with no symbols file, only the version they were built from, so they are no stand-in.
+if(NOT CPACK_GENERATOR STREQUAL "DEB" OR NOT CPACK_ALUMNOS_CRUZADO)
   return()
 endif()
-set(programa "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/bin/alumnos")
-# dpkg-shlibdeps reads a debian/control in the folder it runs in, so it runs in one of its own.
-set(carpeta "${CPACK_TOPLEVEL_DIRECTORY}/dependencias")
-file(REMOVE_RECURSE "${carpeta}")
-file(WRITE "${carpeta}/debian/control" "")
-execute_process(COMMAND dpkg-shlibdeps "-l${CPACK_ALUMNOS_RAIZ_CRUZADA}/lib" -O "${programa}"
-                WORKING_DIRECTORY "${carpeta}" RESULT_VARIABLE estado OUTPUT_VARIABLE salida ERROR_VARIABLE errores)
-if(NOT estado STREQUAL "0" OR NOT salida MATCHES "^shlibs:Depends=([^\n]+)\n$")
-  message(FATAL_ERROR "dpkg-shlibdeps on ${programa} (status ${estado}):\n${salida}${errores}")
+set(arquitectura ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
+set(faltan "")
+foreach(paquete IN ITEMS libc6 libstdc++6 libgcc-s1)
+  execute_process(COMMAND dpkg-query -W -f=\${Status} ${paquete}:${arquitectura}
+                  OUTPUT_VARIABLE estado ERROR_QUIET)
+  if(NOT estado STREQUAL "install ok installed")
+    list(APPEND faltan ${paquete}:${arquitectura})
+  endif()
+endforeach()
+if(faltan)
+  list(JOIN faltan " " faltan)
+  message(FATAL_ERROR "The .deb's dependencies are read from the ${arquitectura} system's own libraries, "
+                      "which are not installed here: install ${faltan} (on Debian: sudo dpkg "
+                      "--add-architecture ${arquitectura} && sudo apt-get update && sudo apt-get install ${faltan})")
 endif()
-set(dependencias "${CMAKE_MATCH_1}")
-string(REPLACE ":${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}" "" dependencias "${dependencias}")
-string(REPLACE "-${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}-cross" "" dependencias "${dependencias}")
-message(STATUS "Depends: ${dependencias}")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${dependencias}")
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)

@@ -96,6 +96,7 @@ fallados=0
 # user), apt (falla: cannot install; bien), packages missing, foreign architectures.
 while read -r caso usuario sudo apt faltan arquitecturas; do
   faltan=${faltan//,/ }
+  arquitecturas=${arquitecturas//,/$'\n'}
   if [ "$usuario" = root ] && ((!soy_root)); then
     echo "skipped $caso: it runs as root"
     continue
@@ -108,12 +109,12 @@ while read -r caso usuario sudo apt faltan arquitecturas; do
     fallados=$((fallados + 1))
   fi
 done <<'EOF'
-sin-sudo usuario ninguno bien file,zip i386
-contrasena-sin-terminal usuario contrasena bien file i386
-rechazado usuario rechaza bien file i386
-apt-falla usuario da falla file i386
+sin-sudo usuario ninguno bien file,zip i386,arm64,armhf
+contrasena-sin-terminal usuario contrasena bien file i386,arm64,armhf
+rechazado usuario rechaza bien file i386,arm64,armhf
+apt-falla usuario da falla file i386,arm64,armhf
 instala usuario da bien file,zip -
-root-falta-uno root ninguno bien file i386
+root-falta-uno root ninguno bien file i386,arm64,armhf
 EOF
 
 # The suite on a bare machine, its install failing: one FAIL line, the sentence whole, the whole list
@@ -128,7 +129,7 @@ status: 1
 --- standard output
 FAIL  instalar                N s  whole log: build/suite/1-instalar.log
       sudo is not installed; run the suite as root, or install sudo and allow this user to use it.
-      The packages missing: cmake ninja-build g++ libgtest-dev libgmock-dev googletest dpkg-dev devscripts file git zip unzip valgrind clang-14 libclang-rt-14-dev clang-tidy clang-format cppcheck g++-mingw-w64-i686 wine wine32:i386 g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user lintian man-db stress-ng reprotest diffoscope-minimal locales-all
+      The packages missing: cmake ninja-build g++ libgtest-dev libgmock-dev googletest dpkg-dev devscripts file git zip unzip valgrind clang-14 libclang-rt-14-dev clang-tidy clang-format cppcheck g++-mingw-w64-i686 wine wine32:i386 g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user qemu-user-static libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64 libc6:armhf libstdc++6:armhf libgcc-s1:armhf lintian man-db stress-ng reprotest diffoscope-minimal locales-all
 0 passed, 1 failed
 --- standard error
 --- log

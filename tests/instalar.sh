@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the whole suite needs and that are missing (with sudo when not
-# root): compilers, GoogleTest, MinGW-w64 and 32-bit Wine, the ARM cross compilers and qemu-user,
-# the checkers, the package checkers, and the tools of the load and reproducibility steps. Without
+# root): compilers, GoogleTest, MinGW-w64 and 32-bit Wine, the ARM cross compilers, the ARM systems'
+# own C and C++ runtimes and qemu-user, the checkers, the package checkers, and the tools of the load
+# and reproducibility steps. Without
 # what they recommend, which would more than double the install: each package that a step uses is
 # named here, its dependencies alone come along. When it cannot, it says in one sentence what to do,
 # then lists the packages, and fails.
@@ -10,7 +11,8 @@ set -euo pipefail
 paquetes=(cmake ninja-build g++ libgtest-dev libgmock-dev googletest dpkg-dev devscripts file git zip unzip
           valgrind clang-14 libclang-rt-14-dev clang-tidy clang-format cppcheck
           g++-mingw-w64-i686 wine wine32:i386
-          g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user
+          g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user qemu-user-static
+          libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64 libc6:armhf libstdc++6:armhf libgcc-s1:armhf
           lintian man-db stress-ng reprotest diffoscope-minimal locales-all)
 faltan=()
 estaban=()
@@ -21,11 +23,15 @@ for paquete in "${paquetes[@]}"; do
     faltan+=("$paquete")
   fi
 done
-# The Windows build runs its tests under 32-bit Wine.
-sin_i386=0
-dpkg --print-foreign-architectures | grep -qx i386 || sin_i386=1
+# The Windows build runs its tests under 32-bit Wine; the ARM .debs' dependencies are read from the
+# ARM systems' own libraries.
+extranjeras=$(dpkg --print-foreign-architectures)
+arquitecturas=()
+for arquitectura in i386 arm64 armhf; do
+  grep -qx "$arquitectura" <<<"$extranjeras" || arquitecturas+=("$arquitectura")
+done
 
-if ((${#faltan[@]} == 0 && sin_i386 == 0)); then
+if ((${#faltan[@]} == 0 && ${#arquitecturas[@]} == 0)); then
   echo "summary: all ${#paquetes[@]} packages needed were already installed"
   exit 0
 fi
@@ -56,9 +62,9 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 fallo_de_apt="apt failed (its messages are above); mend what they say and run the suite again"
-if ((sin_i386)); then
-  "${como[@]}" dpkg --add-architecture i386 || no_puede "$fallo_de_apt"
-fi
+for arquitectura in "${arquitecturas[@]}"; do
+  "${como[@]}" dpkg --add-architecture "$arquitectura" || no_puede "$fallo_de_apt"
+done
 echo "installing: ${faltan[*]}"
 "${como[@]}" apt-get update -qq || no_puede "$fallo_de_apt"
 # sudo clears the environment, so the front end is set inside it.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The packages as their users get them, after the four package workflows: each .deb (amd64, arm64,
 # armhf) checked by lintian, unpacked and its program run, the ARM ones under qemu-user; each .tar.gz
-# unpacked and its program run; the three Linux programs compared on generated dialogues; the
+# unpacked and its static program read and run in an empty root; the six Linux programs compared on
+# generated dialogues; the
 # Windows zip unpacked, its texts read as Windows reads them and its program run under Wine. Each
 # package is named from the project's version, and every listing (sorted by name), text and
 # dialogue is compared whole, byte for byte.
@@ -60,12 +61,36 @@ for muestra in muestra muestra-utf8; do
   igual $fijas/$muestra.txt $trabajo/$muestra.lf "the user's part of $fijas/$muestra.md as plain text"
 done
 
-# The .deb and the .tar.gz of one Linux build: its Debian architecture, and its program's ELF class,
-# machine and flags as readelf names them. Its program runs here as its build's tests run it: as it
-# is, or under qemu-user as the build's cache says (on the oldest processor it is for, with the cross
-# compiler's libraries where a Pi has its own).
+# Runs a program on the worked example from inside an empty root, where it is the only file: as it
+# is, or after the emulator (a program of one file itself) and its arguments. The root is left
+# with the program in it for the generated dialogues below, named by VACIA_EMULADOR.
+vacio() {
+  local programa=$1 vacia=$2 que=$3
+  shift 3
+  mkdir -p "$vacia"
+  cp "$programa" "$vacia/alumnos"
+  local como=("${como_raiz[@]}" chroot "$vacia")
+  if (($#)); then
+    cp "$(command -v "$1")" "$vacia/emulador"
+    como+=(/emulador "${@:2}")
+  fi
+  VACIA_EMULADOR=$(IFS=';'; echo "${como[*]}")
+  cmake "-DEMULADOR=$VACIA_EMULADOR" -DPROGRAMA=/alumnos -DENTRADA=$e2e/ejemplo.in -DESPERADO=$e2e/ejemplo.out \
+        -DPAUSA=$e2e/pausa.posix.out -DSALIDA="$vacia.salida" -P $e2e/Comparar.cmake
+  echo "ok: $que on the worked example in an empty root, byte for byte with $e2e/ejemplo.out + $e2e/pausa.posix.out"
+}
+# chroot needs root; anyone else is root in a user namespace of their own.
+como_raiz=()
+[ "$(id -u)" -eq 0 ] || como_raiz=(unshare --map-root-user)
+
+# The .deb and the .tar.gz of one Linux build: its Debian architecture, its program's ELF class,
+# machine and flags as readelf names them, the .deb's dependencies with the oldest versions that
+# have what its program takes, and whether the .tar.gz's static program is position-independent.
+# The .deb's program runs here as its build's tests run it: as it is, or under qemu-user as the
+# build's cache says (on the oldest processor it is for, with the cross compiler's libraries where a
+# Pi has its own). The .tar.gz's runs with no library at all, under that qemu without them.
 linux() {
-  local arq=$1 elf=$2
+  local arq=$1 elf=$2 dependencias=$3 pie=$4
   local carpeta=${carpeta_de[$arq]}
   local deb
   deb=$(deb_de "$arq")
@@ -90,9 +115,9 @@ linux() {
   fi
   echo "ok: lintian -I on $deb: no error, no warning, no information"
   igual <(echo "$arq") <(dpkg-deb -f "$deb" Architecture) "the architecture of $deb"
-  # The libraries' packages by the names the target's system gives them, whatever their versions.
-  igual <(echo "libc6 libgcc-s1 libstdc++6") \
-        <(dpkg-deb -f "$deb" Depends | sed 's/ *([^)]*)//g; s/, */ /g') "the packages $deb depends on"
+  # The libraries' packages by the names the target's system gives them, each from the version that
+  # first has every symbol the program takes: a newer one would refuse systems that run it.
+  igual <(echo "$dependencias") <(dpkg-deb -f "$deb" Depends) "the packages $deb depends on, and their versions"
   dpkg-deb -c "$deb" | awk '{print $6, $1, $2}' | LC_ALL=C sort >"$aqui/deb.lista"
   igual $fijas/deb.lista "$aqui/deb.lista" "the files of $deb"
   dpkg-deb -x "$deb" "$aqui/deb"
@@ -138,11 +163,35 @@ linux() {
   sed "s|@CARPETA@|$dentro|" $fijas/tar.lista >"$aqui/tar.esperada"
   igual "$aqui/tar.esperada" "$aqui/tar.lista" "the files of $tgz"
   tar -xzf "$tgz" -C "$aqui"
-  ejemplo "$aqui/$dentro/bin/alumnos" $e2e/pausa.posix.out "bin/alumnos from $tgz" "${como[@]}"
+  local estatico=$aqui/$dentro/bin/alumnos
+  igual /dev/null <(LC_ALL=C readelf -lW "$estatico" | sed -n 's/.*Requesting program interpreter: \(.*\)]$/interpreter \1/p'
+                    LC_ALL=C readelf -dW "$estatico" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/library \1/p') \
+        "the program interpreter and libraries of bin/alumnos from $tgz (none)"
+  # It is the build's static program, stripped as the packages strip: its canary and checking calls
+  # are read from that one's code.
+  local cache=build/$carpeta/CMakeCache.txt sin_pelar=build/$carpeta/estatico/alumnos
+  cp "$sin_pelar" "$aqui/pelado"
+  "$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$cache")" "$aqui/pelado"
+  "$(sed -n 's/^CMAKE_OBJCOPY:FILEPATH=//p' "$cache")" --remove-section=.comment --remove-section=.note "$aqui/pelado"
+  igual "$aqui/pelado" "$estatico" "bin/alumnos from $tgz, as $sin_pelar stripped"
+  cmake "-DPROGRAMA=$estatico" "-DSIN_PELAR=$sin_pelar" "-DPIE=$pie" -DCOMANDOS="build/$carpeta/compile_commands.json" \
+        -DFUENTES="$PWD" "-DPROCESADOR=${procesador_de[$arq]}" \
+        "-DOBJDUMP=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$cache")" "-DNM=$(sed -n 's/^CMAKE_NM:FILEPATH=//p' "$cache")" \
+        -P tests/Endurecimiento.cmake
+  echo "ok: bin/alumnos from $tgz is hardened, position-independent: $pie"
+  # Under the build's qemu on the same processor, less the libraries it is given.
+  local emulador_vacio=()
+  if [ -n "$emulador" ]; then
+    IFS=";" read -ra emulador_vacio <<<"${emulador%%;-L;*}"
+    emulador_vacio[0]=$(basename "${emulador_vacio[0]}")-static
+  fi
+  vacio "$estatico" "$aqui/vacia" "bin/alumnos from $tgz" "${emulador_vacio[@]}"
+  programas+=(/alumnos "$VACIA_EMULADOR")
 }
 
 # Each Linux build: its Debian architecture, then its folder under build/.
 declare -A carpeta_de=([amd64]=default [arm64]=arm64 [armhf]=armhf)
+declare -A procesador_de=([amd64]=x86_64 [arm64]=aarch64 [armhf]=armv7l)
 deb_de() { echo "build/${carpeta_de[$1]}/paquetes/alumnos_${version}_$1.deb"; }
 # lintian takes seconds on each package: all three run from the start, side by side, each read in
 # its turn.
@@ -152,12 +201,13 @@ for arq in amd64 arm64 armhf; do
   lintian_de[$arq]=$!
 done
 entregados=()
-programas=() # each Linux program from its .deb, and how it runs: as it is (-), or under that command
-linux amd64 "ELF64 Advanced Micro Devices X86-64 0x0"
-linux arm64 "ELF64 AArch64 0x0"
-linux armhf "ELF32 ARM 0x5000400, Version5 EABI, hard-float ABI"
+programas=() # each Linux program, from its .deb or its .tar.gz, and how it runs: as it is (-), or under that command
+linux amd64 "ELF64 Advanced Micro Devices X86-64 0x0" "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 5.2)" ON
+linux arm64 "ELF64 AArch64 0x0" "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 5.2)" ON
+# armhf's C library has no start files for a static PIE.
+linux armhf "ELF32 ARM 0x5000400, Version5 EABI, hard-float ABI" "libc6 (>= 2.34), libgcc-s1 (>= 3.5), libstdc++6 (>= 5.2)" OFF
 
-# The ARM programs against this machine's, on generated dialogues: names and search words of letters
+# The ARM programs against this machine's, and each static one against them, on generated dialogues: names and search words of letters
 # and bytes 128 to 255, between blanks and line ends, each dialogue also cut short before each read
 # and at a byte of its own; and empty input. Every program must write the same standard output and
 # standard error, and end with the same status. The generator's seed is fixed, so the inputs are the
@@ -221,7 +271,7 @@ entradas=$(find "$dialogos" -name '*.in' | wc -l)
 comparadas=$(find "$dialogos" -name '*.comparado' | wc -l)
 ((entradas == comparadas && entradas > 0)) ||
   { echo "of $entradas generated inputs, $comparadas were compared" >&2; exit 1; }
-echo "ok: the programs from the three .deb files give the same dialogue on $comparadas generated inputs"
+echo "ok: the programs from the three .deb and the three .tar.gz files give the same dialogue on $comparadas generated inputs"
 
 # The Windows zip.
 echo "checking $zip"
