@@ -370,6 +370,11 @@ public:
     {
     }
 
+    // Declared, so that a checker sees that the object is held for what its end does.
+    ~Llamada() = default;
+    Llamada(const Llamada&) = delete;
+    Llamada& operator=(const Llamada&) = delete;
+
 private:
     const ::testing::ScopedTrace traza;
 };

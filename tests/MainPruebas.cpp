@@ -2,6 +2,7 @@
 // runs do), a failed test shows its first failure alone, cut to a screen, and keeps all of its failures
 // whole in a file of that folder that it names: CTest runs many tests side by side, and a page of
 // output for each failure would push the first, clearest one off the screen.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -65,7 +66,7 @@ private:
     void OnTestPartResult(const ::testing::TestPartResult& resultado) override
     {
         if (resultado.skipped()) {
-            std::fputs(Texto(resultado).c_str(), stdout);
+            static_cast<void>(std::fputs(Texto(resultado).c_str(), stdout));
         } else if (resultado.failed()) {
             fallos.push_back(Texto(resultado));
         }
@@ -75,12 +76,11 @@ private:
     {
         std::string nombre = std::string(prueba.test_suite_name()) + "." + prueba.name();
         std::string fichero = nombre;
-        for (char& c : fichero) {
-            c = c == '/' ? '-' : c;
-        }
+        std::replace(fichero.begin(), fichero.end(), '/', '-');
         fichero = destino + "/" + fichero + ".txt";
         if (fallos.empty()) {
-            std::remove(fichero.c_str());
+            // A file from a failed run before, which no longer tells anything.
+            static_cast<void>(std::remove(fichero.c_str()));
             return;
         }
         std::error_code sinCarpeta;
@@ -93,8 +93,8 @@ private:
         std::string texto = Primeras(fallos.front(), kLineas) + "[  FAILED  ] " + nombre + ": " +
                             std::to_string(fallos.size()) + (fallos.size() == 1 ? " failure" : " failures") +
                             (todos ? ", whole in " + fichero : ", and " + fichero + " could not be written") + "\n";
-        std::fputs(texto.c_str(), stdout);
-        std::fflush(stdout);
+        static_cast<void>(std::fputs(texto.c_str(), stdout));
+        static_cast<void>(std::fflush(stdout));
     }
 
     const std::string destino;        // the folder where each failed test's file goes

@@ -89,7 +89,9 @@ int AbrirElMismoNombreEnOtroDevpts(int numero)
             return errno;
         }
     }
-    return open(("/dev/pts/" + std::to_string(numero)).c_str(), O_RDWR | O_NOCTTY) >= 0 ? 0 : errno;
+    // Held open until the process ends.
+    const int abierto = open(("/dev/pts/" + std::to_string(numero)).c_str(), O_RDWR | O_NOCTTY);
+    return abierto >= 0 ? 0 : errno;
 }
 
 TEST(Ayudantes, ElFinDeUnaPruebaSoloTerminaLoQueArrancoSuOrden)
@@ -99,8 +101,11 @@ TEST(Ayudantes, ElFinDeUnaPruebaSoloTerminaLoQueArrancoSuOrden)
     pty.Arrancar({"sh", "-c", "setsid sleep 600 & exec \"$0\"", ALUMNOS_PROGRAMA});
     ASSERT_HASTA(pty.Muestra("Intro nombre\r\n"));
     const std::string terminal = pty.terminal;
-    const int numero = std::atoi(terminal.substr(terminal.rfind('/') + 1).c_str());
-    const Ajeno mismoTerminal([&terminal] { return open(terminal.c_str(), O_RDWR | O_NOCTTY) >= 0 ? 0 : errno; });
+    const int numero = std::stoi(terminal.substr(terminal.rfind('/') + 1));
+    const Ajeno mismoTerminal([&terminal] {
+        const int abierto = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+        return abierto >= 0 ? 0 : errno;
+    });
     const Ajeno otroDevpts([numero] { return AbrirElMismoNombreEnOtroDevpts(numero); });
     ASSERT_EQ(mismoTerminal.error, 0) << std::strerror(mismoTerminal.error);
     const std::vector<pid_t> suyos = ProcesosDe(pty.hijo);

@@ -2,6 +2,7 @@
 // key with echo off, takes the bytes of one key however they arrive, and leaves the terminal's
 // settings exactly as it found them.
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -106,10 +107,24 @@ TEST_P(TerminalTecla, UnaTeclaEsUnaSolaPulsacionYDejaElRestoPendiente)
     ASSERT_HASTA(pty.ConAjustesDeEspera());
     ASSERT_NO_FATAL_FAILURE(pty.SigueEsperando(pty.hijo));
     const CasoTecla& caso = GetParam();
+    // The pause waits 100 ms for each further byte of a press. A piece that the test, on a busy
+    // machine, sends 100 ms or more after the one before may come after that wait: it may then begin
+    // the next press, and all from it on is left.
+    std::vector<std::string> sobrantes{caso.sobrante};
+    auto enviado = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < caso.trozos.size(); ++i) {
         // Each piece is sent once the program has read the one before and waits again, as over a slow
         // link; one that has ended meanwhile gets the rest anyway, and leaves it to the shell.
         const long long dormidas = ProcesoDe(pty.hijo).dormidas;
+        const auto ahora = std::chrono::steady_clock::now();
+        if (i > 0 && ahora - enviado >= std::chrono::milliseconds(100)) {
+            std::string resto;
+            for (std::size_t j = i; j < caso.trozos.size(); ++j) {
+                resto += caso.trozos[j];
+            }
+            sobrantes.push_back(resto);
+        }
+        enviado = ahora;
         pty.Teclear(caso.trozos[i]);
         ASSERT_HASTA(pty.EsperaEntrada(pty.hijo, dormidas) || Acabado(pty.hijo));
         if (i == 0 && caso.senal != 0) {
@@ -118,7 +133,13 @@ TEST_P(TerminalTecla, UnaTeclaEsUnaSolaPulsacionYDejaElRestoPendiente)
         }
     }
     ComprobarFin();
-    EXPECT_EQ(pty.Sobrantes(), caso.sobrante);
+    const std::string sobrante = pty.Sobrantes();
+    if (sobrantes.size() == 1) {
+        EXPECT_EQ(sobrante, caso.sobrante);
+    } else {
+        EXPECT_NE(std::find(sobrantes.begin(), sobrantes.end(), sobrante), sobrantes.end())
+            << "left \"" << Escapado(sobrante) << "\", a piece having come 100 ms or more after the one before";
+    }
     EXPECT_EQ(pty.pantalla, PantallaCompleta());
 }
 
