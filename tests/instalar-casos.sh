@@ -68,7 +68,8 @@ sin_terminal=("$(command -v setsid)" --wait)
 como_usuario=("${sin_terminal[@]}")
 if ((soy_root)); then como_usuario+=("$(command -v setpriv)" --reuid=1234 --regid=1234 --clear-groups); fi
 
-# resultado USER SUDO APT FALTAN ARQUITECTURAS COMMAND...: the case's status, outputs and log.
+# resultado USER SUDO APT FALTAN ARQUITECTURAS COMMAND...: the case's status, outputs and log; the
+# install's notices (file descriptor 3) go to the log, in their order among the stand-ins' calls.
 resultado() {
   local usuario=$1 sudo=$2 apt=$3 faltan=$4 arquitecturas=$5
   shift 5
@@ -80,7 +81,8 @@ resultado() {
   local como=("${como_usuario[@]}")
   if [ "$usuario" = root ]; then como=("${sin_terminal[@]}"); fi
   env -i "PATH=$bin" LANG=es_ES.UTF-8 "REGISTRO=$registro" "FALTAN=$faltan" "ARQUITECTURAS=$arquitecturas" \
-      "APT=$apt" "SUDO=$sudo" "${como[@]}" "$@" </dev/null >"$tmp/salida" 2>"$tmp/errores" || estado=$?
+      "APT=$apt" "SUDO=$sudo" "${como[@]}" "$@" </dev/null >"$tmp/salida" 2>"$tmp/errores" 3>>"$registro" \
+      || estado=$?
   if [ "$sudo" = ninguno ]; then mv "$tmp/sudo" "$bin/sudo"; fi
   echo "status: $estado"
   echo "--- standard output"
@@ -101,7 +103,7 @@ while read -r caso usuario sudo apt faltan arquitecturas; do
     continue
   fi
   if diff -u "tests/instalar/$caso" <(resultado "$usuario" "$sudo" "$apt" "$faltan" "${arquitecturas/-/}" \
-        bash "$tmp/instalar.sh"); then
+        bash "$tmp/instalar.sh" --avisos); then
     echo "ok $caso"
   else
     echo "FAILED $caso" >&2

@@ -118,10 +118,11 @@ cierre() {
 trap cierre EXIT
 
 # The install runs alone, first: its sudo may ask on the terminal, and every later step needs what it
-# installs. When it fails the closing line counts it, and the suite ends.
+# installs. Its notice of what it installs comes to this screen (file descriptor 3). When it fails
+# the closing line counts it, and the suite ends.
 inicio=$SECONDS
 estado=0
-bash tests/instalar.sh </dev/null >"$registros/1-instalar.log" 2>&1 || estado=$?
+bash tests/instalar.sh --avisos 3>&1 </dev/null >"$registros/1-instalar.log" 2>&1 || estado=$?
 linea instalar "$estado" $((SECONDS - inicio)) "$registros/1-instalar.log"
 ((fallados == 0)) || exit 0
 
