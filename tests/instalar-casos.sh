@@ -17,7 +17,7 @@ chmod 755 "$tmp/instalar.sh"
 # Only these programs and the stand-ins are on the PATH, so a sudo installed here is not found.
 bin=$tmp/bin
 mkdir "$bin"
-for programa in bash env grep id true cat cp mkdir rm dirname awk sed wc cut paste tail; do
+for programa in bash env grep id true cat cp mkdir rm dirname awk sed wc cut paste tail mktemp chmod sleep stty; do
   ln -s "$(type -P "$programa")" "$bin"
 done
 registro=$tmp/registro
@@ -70,6 +70,8 @@ if ((soy_root)); then como_usuario+=("$(command -v setpriv)" --reuid=1234 --regi
 
 # resultado USER SUDO APT FALTAN ARQUITECTURAS COMMAND...: the case's status, outputs and log; the
 # install's notices (file descriptor 3) go to the log, in their order among the stand-ins' calls.
+# What entorno holds is added to the environment.
+entorno=()
 resultado() {
   local usuario=$1 sudo=$2 apt=$3 faltan=$4 arquitecturas=$5
   shift 5
@@ -81,8 +83,8 @@ resultado() {
   local como=("${como_usuario[@]}")
   if [ "$usuario" = root ]; then como=("${sin_terminal[@]}"); fi
   env -i "PATH=$bin" LANG=es_ES.UTF-8 "REGISTRO=$registro" "FALTAN=$faltan" "ARQUITECTURAS=$arquitecturas" \
-      "APT=$apt" "SUDO=$sudo" "${como[@]}" "$@" </dev/null >"$tmp/salida" 2>"$tmp/errores" 3>>"$registro" \
-      || estado=$?
+      "APT=$apt" "SUDO=$sudo" "${entorno[@]}" "${como[@]}" "$@" </dev/null >"$tmp/salida" 2>"$tmp/errores" \
+      3>>"$registro" || estado=$?
   if [ "$sudo" = ninguno ]; then mv "$tmp/sudo" "$bin/sudo"; fi
   echo "status: $estado"
   echo "--- standard output"
@@ -257,6 +259,73 @@ else
   echo "FAILED suite, its steps stood in for" >&2
   fallados=$((fallados + 1))
 fi
+
+# The suite while its steps run, with stand-ins for the install and two steps, two at a time, a tick
+# every tenth of a second: on a terminal 30 columns wide (script(1)'s), and elsewhere. Each stand-in
+# ends only once the screen has shown what it waits for: the install once it is seen running (where
+# the screen is no terminal), analisis once both steps are, sin-gtest once it runs alone; or, in the
+# interrupted run, sin-gtest ends the suite by its id once both are seen running. Compared whole with
+# tests/instalar/suite-<case>: the screen, the seconds masked, CR and ESC shown as \r and \e, each
+# redraw on a line of its own and a redraw that repeats the one before shown once; what the run left
+# in the temporary folder it was given.
+marcha=$tmp/marcha
+mkdir -p "$marcha/tests" "$tmp/externo"
+cp tests/suite.sh "$marcha/tests"
+cat >"$marcha/hasta.sh" <<'FIN'
+# hasta REGEX: waits until the suite's screen (PANTALLA) has shown a line that REGEX matches whole.
+for ((vez = 0; vez < 600; ++vez)); do
+  tr '\r' '\n' <"$PANTALLA" | sed 's/^\x1b\[K//' | grep -Eqx "$1" && exit 0
+  sleep 0.05
+done
+echo "never shown: $1" >&2
+exit 1
+FIN
+cat >"$marcha/tests/instalar.sh" <<'FIN'
+[ "$1" != --avisos ] || echo "tests/instalar.sh: installing what it would" >&3
+[ "$CASO" != sin-terminal ] || bash "$MARCHA/hasta.sh" 'running: instalar [0-9]+ s'
+echo "summary: instalar ran"
+FIN
+cat >"$marcha/tests/analisis.sh" <<'FIN'
+touch "$TMPDIR/de-analisis"
+bash "$MARCHA/hasta.sh" 'running: sin-gtest [0-9]+ s, anali.*'
+case $TMPDIR in "$EXTERNO"/?*) donde=in ;; *) donde=outside ;; esac
+echo "summary: analisis ran, its temporary files $donde a folder of the run's"
+FIN
+cat >"$marcha/tests/sin-gtest.sh" <<'FIN'
+touch "$TMPDIR/de-sin-gtest"
+if [ "$CASO" = interrumpida ]; then
+  bash "$MARCHA/hasta.sh" 'running: sin-gtest [0-9]+ s, anali.*'
+  kill -TERM "$(cat "$MARCHA/suite.pid")"
+  exec sleep infinity
+fi
+bash "$MARCHA/hasta.sh" 'running: sin-gtest [0-9]+ s'
+echo "summary: sin-gtest ran"
+FIN
+chmod -R a+rwX "$marcha" "$tmp/externo"
+for programa in tr script; do ln -s "$(type -P "$programa")" "$bin"; done
+while read -r caso pantalla; do
+  entorno=(SUITE_SIMULTANEOS=2 SUITE_INTERVALO=0.1 "PANTALLA=$tmp/salida" "CASO=$caso" "MARCHA=$marcha"
+           "TMPDIR=$tmp/externo" "EXTERNO=$tmp/externo")
+  suite="echo \$\$ >$marcha/suite.pid && exec bash $marcha/tests/suite.sh sin-gtest analisis"
+  orden=(bash -c "$suite")
+  if [ "$pantalla" = terminal ]; then orden=(script -qec "stty cols 30 && $suite" /dev/null); fi
+  if diff -u "tests/instalar/suite-$caso" <(
+       resultado usuario ninguno bien "" - "${orden[@]}" |
+         sed -E 's/\r$//; s/\r\x1b\[K/\\r\\e[K/g; s/(.)\\r\\e\[K/\1\n\\r\\e[K/g; s/[0-9]+ s\b/N s/g' | uniq
+       echo "--- left in the temporary folder"
+       ls -A "$tmp/externo"); then
+    echo "ok suite $caso"
+  else
+    echo "FAILED suite $caso" >&2
+    fallados=$((fallados + 1))
+  fi
+  rm -rf "${tmp:?}/externo/"*
+done <<'FIN'
+sin-terminal plano
+en-terminal terminal
+interrumpida terminal
+FIN
+entorno=()
 
 ((fallados == 0)) || exit 1
 echo "summary: the install's cases, the suite after a failed install, its plan, and its run with stand-ins: outputs and logs byte for byte"
