@@ -17,7 +17,7 @@ chmod 755 "$tmp/instalar.sh"
 # Only these programs and the stand-ins are on the PATH, so a sudo installed here is not found.
 bin=$tmp/bin
 mkdir "$bin"
-for programa in bash env grep id true cat cp mkdir rm dirname awk sed wc cut paste tail mktemp chmod sleep stty; do
+for programa in bash env grep id true cat cp mkdir rm dirname awk sed wc cut paste tail mktemp chmod sleep stty touch; do
   ln -s "$(type -P "$programa")" "$bin"
 done
 registro=$tmp/registro
@@ -171,9 +171,11 @@ fi
 
 # The suite whole, with stand-ins for cmake and every step's script that each write a summary, but
 # memcheck's, which fails with a long log: every step's line in order, memcheck's excerpt (25 lines
-# from the failure, and the log's last lines), the count and the status. The seconds are masked.
+# from the failure, and the log's last lines), the count and the status; and that the run left
+# nothing in the temporary folder it was given. The seconds are masked.
 pasos=$tmp/pasos
-mkdir -p "$pasos/tests"
+mkdir -p "$pasos/tests" "$tmp/externo"
+chmod 777 "$tmp/externo"
 cp tests/suite.sh "$pasos/tests"
 for guion in instalar instalar-casos sin-gtest estres analisis paquetes reproducible; do
   printf '#!/usr/bin/env bash\necho "summary: %s ran"\n' "$guion" >"$pasos/tests/$guion.sh"
@@ -182,8 +184,9 @@ chmod -R a+rwX "$pasos"
 ln -s "$(type -P nproc)" "$bin"
 cat >"$bin/cmake" <<'EOF'
 #!/usr/bin/env bash
-# cmake --workflow --preset NAME --fresh
+# cmake --workflow --preset NAME --fresh; a temporary file left, as a test may leave one.
 [ "$1 $2 $4" = "--workflow --preset --fresh" ] || exit 2
+touch "$TMPDIR/de-$3"
 if [ "$3" != memcheck ]; then
   echo "summary: the $3 workflow ran"
   exit 0
@@ -194,8 +197,11 @@ for ((linea = 1; linea <= 40; ++linea)); do echo "line $linea after the failure"
 exit 1
 EOF
 chmod 755 "$bin/cmake"
+entorno=("TMPDIR=$tmp/externo")
 if diff -u - <(resultado usuario ninguno bien "" - bash "$pasos/tests/suite.sh" |
-                 sed -E 's/^((ok|FAIL) +[^ ]+ +) *[0-9]+ s /\1N s /') <<'EOF'; then
+                 sed -E 's/^((ok|FAIL) +[^ ]+ +) *[0-9]+ s /\1N s /'
+               echo "--- left in the temporary folder"
+               ls -A "$tmp/externo") <<'EOF'; then
 status: 1
 --- standard output
 ok    instalar                N s  instalar ran
@@ -253,6 +259,7 @@ ok    paquetes                N s  paquetes ran
 17 passed, 1 failed
 --- standard error
 --- log
+--- left in the temporary folder
 EOF
   echo "ok suite, its steps stood in for"
 else
@@ -269,7 +276,7 @@ fi
 # redraw on a line of its own and a redraw that repeats the one before shown once; what the run left
 # in the temporary folder it was given.
 marcha=$tmp/marcha
-mkdir -p "$marcha/tests" "$tmp/externo"
+mkdir -p "$marcha/tests"
 cp tests/suite.sh "$marcha/tests"
 cat >"$marcha/hasta.sh" <<'FIN'
 # hasta REGEX: waits until the suite's screen (PANTALLA) has shown a line that REGEX matches whole.
@@ -301,7 +308,7 @@ fi
 bash "$MARCHA/hasta.sh" 'running: sin-gtest [0-9]+ s'
 echo "summary: sin-gtest ran"
 FIN
-chmod -R a+rwX "$marcha" "$tmp/externo"
+chmod -R a+rwX "$marcha"
 for programa in tr script; do ln -s "$(type -P "$programa")" "$bin"; done
 while read -r caso pantalla; do
   entorno=(SUITE_SIMULTANEOS=2 SUITE_INTERVALO=0.1 "PANTALLA=$tmp/salida" "CASO=$caso" "MARCHA=$marcha"
