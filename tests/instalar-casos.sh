@@ -294,14 +294,14 @@ echo "summary: instalar ran"
 FIN
 cat >"$marcha/tests/analisis.sh" <<'FIN'
 touch "$TMPDIR/de-analisis"
-bash "$MARCHA/hasta.sh" 'running: sin-gtest [0-9]+ s, anali.*'
+bash "$MARCHA/hasta.sh" 'running: sin-gtest [0-9]+ s, ana.*'
 case $TMPDIR in "$EXTERNO"/?*) donde=in ;; *) donde=outside ;; esac
 echo "summary: analisis ran, its temporary files $donde a folder of the run's"
 FIN
 cat >"$marcha/tests/sin-gtest.sh" <<'FIN'
 touch "$TMPDIR/de-sin-gtest"
 if [ "$CASO" = interrumpida ]; then
-  bash "$MARCHA/hasta.sh" 'running: sin-gtest [0-9]+ s, anali.*'
+  bash "$MARCHA/hasta.sh" 'running: sin-gtest [0-9]+ s, ana.*'
   kill -TERM "$(cat "$MARCHA/suite.pid")"
   exec sleep infinity
 fi

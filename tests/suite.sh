@@ -130,7 +130,9 @@ mostrar_en_marcha() {
     { tamano=$(stty size <&4 2>/dev/null); } 4>&1 || true
     columnas=${tamano#* }
     [[ $columnas =~ ^[1-9][0-9]*$ ]] || columnas=80
-    printf '\r\033[K%s' "${texto:0:columnas-1}"
+    # Room for the "^C" that the terminal echoes on an interruption: a line it wrapped could not be
+    # erased.
+    printf '\r\033[K%s' "${texto:0:columnas-3}"
     a_la_vista=1
   else
     printf '%s\n' "$texto"
