@@ -1,7 +1,9 @@
 # Cross build for the 32-bit Windows console with MinGW-w64 (Debian's g++-mingw-w64-i686).
 # Where Wine is installed, built programs and tests run under it, in a Wine prefix of the build's
-# own, with Wine's debug output and its first-run installers off, and in the C locale: Wine's own
-# messages, such as the pause prompt, follow the host's language otherwise.
+# own, with Wine's debug output, its first-run installers and its menu entries off (those it would
+# write into the home folder), its server's folder in the build folder, not in the system's
+# temporary one, and in the C locale: Wine's own messages, such as the pause prompt, follow the
+# host's language otherwise.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 
@@ -17,6 +19,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 find_program(ALUMNOS_WINE wine)
 if(ALUMNOS_WINE)
-  set(ALUMNOS_WINE_ENTORNO LC_ALL=C WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= WINEPREFIX=${CMAKE_BINARY_DIR}/wine)
+  set(ALUMNOS_WINE_ENTORNO LC_ALL=C WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=
+                           WINEPREFIX=${CMAKE_BINARY_DIR}/wine TMPDIR=${CMAKE_BINARY_DIR})
   set(CMAKE_CROSSCOMPILING_EMULATOR env ${ALUMNOS_WINE_ENTORNO} ${ALUMNOS_WINE})
 endif()

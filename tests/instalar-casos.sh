@@ -17,7 +17,7 @@ chmod 755 "$tmp/instalar.sh"
 # Only these programs and the stand-ins are on the PATH, so a sudo installed here is not found.
 bin=$tmp/bin
 mkdir "$bin"
-for programa in bash env grep id true cat cp mkdir rm dirname awk sed wc cut paste tail; do
+for programa in bash env grep id true cat cp mkdir rm dirname awk sed wc cut paste tail mktemp chmod sleep stty touch; do
   ln -s "$(type -P "$programa")" "$bin"
 done
 registro=$tmp/registro
@@ -68,7 +68,10 @@ sin_terminal=("$(command -v setsid)" --wait)
 como_usuario=("${sin_terminal[@]}")
 if ((soy_root)); then como_usuario+=("$(command -v setpriv)" --reuid=1234 --regid=1234 --clear-groups); fi
 
-# resultado USER SUDO APT FALTAN ARQUITECTURAS COMMAND...: the case's status, outputs and log.
+# resultado USER SUDO APT FALTAN ARQUITECTURAS COMMAND...: the case's status, outputs and log; the
+# install's notices (file descriptor 3) go to the log, in their order among the stand-ins' calls.
+# What entorno holds is added to the environment.
+entorno=()
 resultado() {
   local usuario=$1 sudo=$2 apt=$3 faltan=$4 arquitecturas=$5
   shift 5
@@ -80,7 +83,8 @@ resultado() {
   local como=("${como_usuario[@]}")
   if [ "$usuario" = root ]; then como=("${sin_terminal[@]}"); fi
   env -i "PATH=$bin" LANG=es_ES.UTF-8 "REGISTRO=$registro" "FALTAN=$faltan" "ARQUITECTURAS=$arquitecturas" \
-      "APT=$apt" "SUDO=$sudo" "${como[@]}" "$@" </dev/null >"$tmp/salida" 2>"$tmp/errores" || estado=$?
+      "APT=$apt" "SUDO=$sudo" "${entorno[@]}" "${como[@]}" "$@" </dev/null >"$tmp/salida" 2>"$tmp/errores" \
+      3>>"$registro" || estado=$?
   if [ "$sudo" = ninguno ]; then mv "$tmp/sudo" "$bin/sudo"; fi
   echo "status: $estado"
   echo "--- standard output"
@@ -102,7 +106,7 @@ while read -r caso usuario sudo apt faltan arquitecturas; do
     continue
   fi
   if diff -u "tests/instalar/$caso" <(resultado "$usuario" "$sudo" "$apt" "$faltan" "${arquitecturas/-/}" \
-        bash "$tmp/instalar.sh"); then
+        bash "$tmp/instalar.sh" --avisos); then
     echo "ok $caso"
   else
     echo "FAILED $caso" >&2
@@ -168,9 +172,11 @@ fi
 
 # The suite whole, with stand-ins for cmake and every step's script that each write a summary, but
 # memcheck's, which fails with a long log: every step's line in order, memcheck's excerpt (25 lines
-# from the failure, and the log's last lines), the count and the status. The seconds are masked.
+# from the failure, and the log's last lines), the count and the status; and that the run left
+# nothing in the temporary folder it was given. The seconds are masked.
 pasos=$tmp/pasos
-mkdir -p "$pasos/tests"
+mkdir -p "$pasos/tests" "$tmp/externo"
+chmod 777 "$tmp/externo"
 cp tests/suite.sh "$pasos/tests"
 for guion in instalar instalar-casos sin-gtest estres analisis paquetes reproducible; do
   printf '#!/usr/bin/env bash\necho "summary: %s ran"\n' "$guion" >"$pasos/tests/$guion.sh"
@@ -179,8 +185,9 @@ chmod -R a+rwX "$pasos"
 ln -s "$(type -P nproc)" "$bin"
 cat >"$bin/cmake" <<'EOF'
 #!/usr/bin/env bash
-# cmake --workflow --preset NAME --fresh
+# cmake --workflow --preset NAME --fresh; a temporary file left, as a test may leave one.
 [ "$1 $2 $4" = "--workflow --preset --fresh" ] || exit 2
+touch "$TMPDIR/de-$3"
 if [ "$3" != memcheck ]; then
   echo "summary: the $3 workflow ran"
   exit 0
@@ -191,8 +198,11 @@ for ((linea = 1; linea <= 40; ++linea)); do echo "line $linea after the failure"
 exit 1
 EOF
 chmod 755 "$bin/cmake"
+entorno=("TMPDIR=$tmp/externo")
 if diff -u - <(resultado usuario ninguno bien "" - bash "$pasos/tests/suite.sh" |
-                 sed -E 's/^((ok|FAIL) +[^ ]+ +) *[0-9]+ s /\1N s /') <<'EOF'; then
+                 sed -E 's/^((ok|FAIL) +[^ ]+ +) *[0-9]+ s /\1N s /'
+               echo "--- left in the temporary folder"
+               ls -A "$tmp/externo") <<'EOF'; then
 status: 1
 --- standard output
 ok    instalar                N s  instalar ran
@@ -250,12 +260,80 @@ ok    paquetes                N s  paquetes ran
 17 passed, 1 failed
 --- standard error
 --- log
+--- left in the temporary folder
 EOF
   echo "ok suite, its steps stood in for"
 else
   echo "FAILED suite, its steps stood in for" >&2
   fallados=$((fallados + 1))
 fi
+
+# The suite while its steps run, with stand-ins for the install and two steps, two at a time, a tick
+# every tenth of a second: on a terminal 30 columns wide (script(1)'s), and elsewhere. Each stand-in
+# ends only once the screen has shown what it waits for: the install once it is seen running (where
+# the screen is no terminal), analisis once both steps are, sin-gtest once it runs alone; or, in the
+# interrupted run, sin-gtest ends the suite by its id once both are seen running. Compared whole with
+# tests/instalar/suite-<case>: the screen, the seconds masked, CR and ESC shown as \r and \e, each
+# redraw on a line of its own and a redraw that repeats the one before shown once; what the run left
+# in the temporary folder it was given.
+marcha=$tmp/marcha
+mkdir -p "$marcha/tests"
+cp tests/suite.sh "$marcha/tests"
+cat >"$marcha/hasta.sh" <<'FIN'
+# hasta REGEX: waits until the suite's screen (PANTALLA) has shown a line that REGEX matches whole.
+for ((vez = 0; vez < 600; ++vez)); do
+  tr '\r' '\n' <"$PANTALLA" | sed 's/^\x1b\[K//' | grep -Eqx "$1" && exit 0
+  sleep 0.05
+done
+echo "never shown: $1" >&2
+exit 1
+FIN
+cat >"$marcha/tests/instalar.sh" <<'FIN'
+[ "$1" != --avisos ] || echo "tests/instalar.sh: installing what it would" >&3
+[ "$CASO" != sin-terminal ] || bash "$MARCHA/hasta.sh" 'running: instalar [0-9]+ s'
+echo "summary: instalar ran"
+FIN
+cat >"$marcha/tests/analisis.sh" <<'FIN'
+touch "$TMPDIR/de-analisis"
+bash "$MARCHA/hasta.sh" 'running: sin-gtest [0-9]+ s, ana.*'
+case $TMPDIR in "$EXTERNO"/?*) donde=in ;; *) donde=outside ;; esac
+echo "summary: analisis ran, its temporary files $donde a folder of the run's"
+FIN
+cat >"$marcha/tests/sin-gtest.sh" <<'FIN'
+touch "$TMPDIR/de-sin-gtest"
+if [ "$CASO" = interrumpida ]; then
+  bash "$MARCHA/hasta.sh" 'running: sin-gtest [0-9]+ s, ana.*'
+  kill -TERM "$(cat "$MARCHA/suite.pid")"
+  exec sleep infinity
+fi
+bash "$MARCHA/hasta.sh" 'running: sin-gtest [0-9]+ s'
+echo "summary: sin-gtest ran"
+FIN
+chmod -R a+rwX "$marcha"
+for programa in tr script; do ln -s "$(type -P "$programa")" "$bin"; done
+while read -r caso pantalla; do
+  entorno=(SUITE_SIMULTANEOS=2 SUITE_INTERVALO=0.1 "PANTALLA=$tmp/salida" "CASO=$caso" "MARCHA=$marcha"
+           "TMPDIR=$tmp/externo" "EXTERNO=$tmp/externo")
+  suite="echo \$\$ >$marcha/suite.pid && exec bash $marcha/tests/suite.sh sin-gtest analisis"
+  orden=(bash -c "$suite")
+  if [ "$pantalla" = terminal ]; then orden=(script -qec "stty cols 30 && $suite" /dev/null); fi
+  if diff -u "tests/instalar/suite-$caso" <(
+       resultado usuario ninguno bien "" - "${orden[@]}" |
+         sed -E 's/\r$//; s/\r\x1b\[K/\\r\\e[K/g; s/(.)\\r\\e\[K/\1\n\\r\\e[K/g; s/[0-9]+ s\b/N s/g' | uniq
+       echo "--- left in the temporary folder"
+       ls -A "$tmp/externo"); then
+    echo "ok suite $caso"
+  else
+    echo "FAILED suite $caso" >&2
+    fallados=$((fallados + 1))
+  fi
+  rm -rf "${tmp:?}/externo/"*
+done <<'FIN'
+sin-terminal plano
+en-terminal terminal
+interrumpida terminal
+FIN
+entorno=()
 
 ((fallados == 0)) || exit 1
 echo "summary: the install's cases, the suite after a failed install, its plan, and its run with stand-ins: outputs and logs byte for byte"

@@ -2,11 +2,14 @@
 # Installs the Debian packages that the whole suite needs and that are missing (with sudo when not
 # root): compilers, GoogleTest, MinGW-w64 and 32-bit Wine, the ARM cross compilers, the ARM systems'
 # own C and C++ runtimes and qemu-user, the checkers, the package checkers, and the tools of the load
-# and reproducibility steps. Without
-# what they recommend, which would more than double the install: each package that a step uses is
-# named here, its dependencies alone come along. When it cannot, it says in one sentence what to do,
-# then lists the packages, and fails.
+# and reproducibility steps. Without what they recommend, which would more than double the install:
+# each package that a step uses is named here, its dependencies alone come along. When it cannot, it says in one sentence what to do,
+# then lists the packages, and fails. With --avisos, it also says on file descriptor 3, in one line
+# and before it starts, what it is about to install: the suite shows that line while this log
+# takes the rest.
 set -euo pipefail
+avisos=0
+[[ ${1-} != --avisos ]] || avisos=1
 
 paquetes=(cmake ninja-build g++ libgtest-dev libgmock-dev googletest dpkg-dev devscripts file git zip unzip
           valgrind clang-14 libclang-rt-14-dev clang-tidy clang-format cppcheck
@@ -36,6 +39,20 @@ if ((${#faltan[@]} == 0 && ${#arquitecturas[@]} == 0)); then
   exit 0
 fi
 
+# What it is about to do, said once: on file descriptor 3 when asked; with "terminal", where sudo is
+# about to ask, also on the terminal, unless file descriptor 3 is one already.
+aviso="tests/instalar.sh: installing the Debian packages the suite needs: ${faltan[*]}"
+if ((${#arquitecturas[@]})); then
+  aviso="tests/instalar.sh: adding the architectures ${arquitecturas[*]}${faltan:+ and installing the Debian packages the suite needs: ${faltan[*]}}"
+fi
+avisado=0
+avisar() {
+  ((!avisado)) || return 0
+  avisado=1
+  if ((avisos)); then echo "$aviso" >&3; fi
+  if [[ ${1-} == terminal ]] && ! { ((avisos)) && [ -t 3 ]; }; then echo "$aviso" >/dev/tty; fi
+}
+
 # The sentence first, whole on a line of its own: the list may be long.
 no_puede() {
   echo "$1." >&2
@@ -53,7 +70,7 @@ if [ "$(id -u)" -ne 0 ]; then
     no_puede "sudo refused (${sudo_dice}); run the suite as root, or allow this user to use sudo"
   elif (exec </dev/tty) 2>/dev/null; then
     # sudo asks on the terminal, where this step's log does not go, so what it asks for is said there.
-    echo "tests/instalar.sh: installing the Debian packages the suite needs with sudo: ${faltan[*]}" >/dev/tty
+    avisar terminal
     sudo -v || no_puede "sudo refused; run the suite as root, or allow this user to use sudo"
     como=(sudo)
   else
@@ -62,6 +79,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 fallo_de_apt="apt failed (its messages are above); mend what they say and run the suite again"
+avisar
 for arquitectura in "${arquitecturas[@]}"; do
   "${como[@]}" dpkg --add-architecture "$arquitectura" || no_puede "$fallo_de_apt"
 done

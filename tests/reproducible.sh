@@ -85,12 +85,13 @@ EOF
 patron="$tmp/carpeta [y]"
 mkdir "$patron"
 cp "$muestra/p.tar.gz" "$patron"
-diff -u - <(SOURCE_DATE_EPOCH=1000000000 cmake "-DCPACK_PACKAGE_FILES=$patron/p.tar.gz" \
-              -P cmake/ReproducibleArchivos.cmake 2>&1 | sed "s|$tmp|TMP|g") <<'EOF' || exit 1
-CMake Error at cmake/ReproducibleArchivos.cmake:15 (message):
-  TMP/carpeta [y]/p.tar.gz: CPack reads its folder's path as
-  a pattern, which [, ], * and ? break, and packs nothing: build the packages
-  in a folder whose path has none
+# Named from the temporary folder, so that how CMake wraps the message does not depend on its path.
+diff -u - <(cd "$tmp" && SOURCE_DATE_EPOCH=1000000000 cmake "-DCPACK_PACKAGE_FILES=carpeta [y]/p.tar.gz" \
+              -P muestra/ReproducibleArchivos.cmake 2>&1) <<'EOF' || exit 1
+CMake Error at muestra/ReproducibleArchivos.cmake:15 (message):
+  carpeta [y]/p.tar.gz: CPack reads its folder's path as a pattern, which [,
+  ], * and ? break, and packs nothing: build the packages in a folder whose
+  path has none
 
 
 EOF

@@ -3,8 +3,11 @@
 # the ARM builds under qemu-user, the sanitizer and memcheck runs, a bounded fuzzing run, the static
 # checks, the packages as their users get them, and their reproducibility. First installs what is
 # missing. The steps run side by side, each once the steps it comes after have ended; each prints one
-# line, in the order below, and keeps its whole output in build/suite/. With --plan, prints the
-# steps and the steps each comes after instead.
+# line, in the order below, and keeps its whole output in build/suite/. While they run, it shows
+# which are running and for how long: on a terminal in a status line redrawn in place, elsewhere in a
+# plain line every SUITE_INTERVALO seconds (20). Every step's temporary files go into one folder of
+# the run's own, removed however the run ends. With --plan, prints the steps and the steps each comes
+# after instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -103,26 +106,109 @@ linea() {
   fi
 }
 
+# What is running, shown while it runs. On a terminal, one line redrawn in place at every tick,
+# cut to the terminal's width so that it never wraps, and erased before any other line is printed;
+# elsewhere, as in CI, a plain line at every tick. Only this shell writes to the screen, and each
+# line in one write, so no two lines mix.
+en_terminal=0
+[[ ! -t 1 ]] || en_terminal=1
+if ((en_terminal)); then intervalo=${SUITE_INTERVALO:-1}; else intervalo=${SUITE_INTERVALO:-20}; fi
+a_la_vista=0 # whether the status line is on the screen
+borrar() {
+  if ((a_la_vista)); then
+    printf '\r\033[K'
+    a_la_vista=0
+  fi
+}
+mostrar_en_marcha() {
+  local texto=running: separador=" " nombre tamano columnas
+  for nombre in "$@"; do
+    texto+="$separador$nombre $((SECONDS - inicio_de[$nombre])) s"
+    separador=", "
+  done
+  if ((en_terminal)); then
+    { tamano=$(stty size <&4 2>/dev/null); } 4>&1 || true
+    columnas=${tamano#* }
+    [[ $columnas =~ ^[1-9][0-9]*$ ]] || columnas=80
+    # Room for the "^C" that the terminal echoes on an interruption: a line it wrapped could not be
+    # erased.
+    printf '\r\033[K%s' "${texto:0:columnas-3}"
+    a_la_vista=1
+  else
+    printf '%s\n' "$texto"
+  fi
+}
+# The tick: a sleep that the waits below wait for too.
+reloj=
+dar_cuerda() {
+  sleep "$intervalo" &
+  reloj=$!
+}
+
+# Every step's temporary files go here, lintian's and Wine's server folders among them, and so do
+# the menu entries that Wine makes for a new prefix. Others may pass through it: steps run some of
+# their parts as another user.
+temporal=$(mktemp -d)
+chmod 711 "$temporal"
+export TMPDIR=$temporal XDG_CONFIG_HOME=$temporal/configuracion XDG_DATA_HOME=$temporal/datos
+
 # The closing line, however the suite ends; stopping on an error outside the steps is a failure too.
-# Steps still running are ended with all their processes (each runs in a process group of its own).
+# Steps still running are ended with all their processes (each runs in a process group of its own),
+# then the temporary folder is removed.
+declare -A inicio_de=()
 en_marcha=()
+instalacion=
 cierre() {
   local estado=$? grupo
+  # Not in a child that a signal reached before it became its command.
+  ((BASHPID == $$)) || return 0
+  # Job control off: the tick's end is no news.
+  set +m
   for grupo in "${en_marcha[@]}"; do
     kill -- "-$grupo" 2>/dev/null || true
   done
+  [[ -z $instalacion ]] || kill "$instalacion" 2>/dev/null || true
+  [[ -z $reloj ]] || kill "$reloj" 2>/dev/null || true
+  rm -rf "$temporal"
+  borrar
   ((estado == 0)) || fallados=$((fallados + 1))
   echo "$pasados passed, $fallados failed"
   ((fallados == 0)) || exit 1
 }
 trap cierre EXIT
+# Interrupted, it ends as a failure, through the same closing.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 # The install runs alone, first: its sudo may ask on the terminal, and every later step needs what it
-# installs. When it fails the closing line counts it, and the suite ends.
-inicio=$SECONDS
-estado=0
-bash tests/instalar.sh </dev/null >"$registros/1-instalar.log" 2>&1 || estado=$?
-linea instalar "$estado" $((SECONDS - inicio)) "$registros/1-instalar.log"
+# installs. Its notice of what it installs comes to this screen (file descriptor 3); it stays in the
+# terminal's foreground, where sudo can ask, and on a terminal no status line is drawn over sudo's
+# question. When it fails the closing line counts it, and the suite ends.
+inicio_de[instalar]=$SECONDS
+bash tests/instalar.sh --avisos 3>&1 </dev/null >"$registros/1-instalar.log" 2>&1 &
+instalacion=$!
+estado=
+while [[ -z $estado ]]; do
+  if ((en_terminal)); then
+    wait "$instalacion" && estado=0 || estado=$?
+  else
+    dar_cuerda
+    terminado=
+    fin=0
+    wait -n -p terminado "$instalacion" "$reloj" || fin=$?
+    if [[ $terminado == "$reloj" ]]; then
+      mostrar_en_marcha instalar
+    else
+      kill "$reloj" 2>/dev/null || true
+      wait "$reloj" 2>/dev/null || true
+      estado=$fin
+    fi
+    reloj=
+  fi
+done
+instalacion=
+linea instalar "$estado" $((SECONDS - inicio_de[instalar])) "$registros/1-instalar.log"
 ((fallados == 0)) || exit 0
 
 # Half the processors as steps at once: a build step uses them all by itself, and the test steps
@@ -130,8 +216,9 @@ linea instalar "$estado" $((SECONDS - inicio)) "$registros/1-instalar.log"
 simultaneos=${SUITE_SIMULTANEOS:-$((($(nproc) + 1) / 2))}
 declare -A estado_de=() # of the steps that have ended: their exit status
 declare -A grupo_de=()  # of the steps running: their process id, also their process group's
-declare -A inicio_de=() segundos_de=()
+declare -A segundos_de=()
 set -m
+dar_cuerda
 total=${#nombres[@]}
 siguiente=0 # the next step, in the order above, whose line is still to be printed
 while ((siguiente < total)); do
@@ -149,10 +236,19 @@ while ((siguiente < total)); do
     inicio_de[$nombre]=$SECONDS
   done
   en_marcha=("${grupo_de[@]}")
-  # Waits for one step to end.
+  # Waits for one step to end, or for the tick, which shows those running, in the list's order.
   terminado=
   estado=0
-  wait -n -p terminado "${grupo_de[@]}" || estado=$?
+  wait -n -p terminado "${grupo_de[@]}" "$reloj" || estado=$?
+  if [[ $terminado == "$reloj" ]]; then
+    corriendo=()
+    for nombre in "${nombres[@]}"; do
+      [[ -z ${grupo_de[$nombre]+x} ]] || corriendo+=("$nombre")
+    done
+    mostrar_en_marcha "${corriendo[@]}"
+    dar_cuerda
+    continue
+  fi
   for nombre in "${!grupo_de[@]}"; do
     if [[ ${grupo_de[$nombre]} == "$terminado" ]]; then
       estado_de[$nombre]=$estado
@@ -163,6 +259,7 @@ while ((siguiente < total)); do
   en_marcha=("${grupo_de[@]}")
   # Prints the lines of the steps that have ended, up to the first still running.
   while ((siguiente < total)) && [[ -n ${estado_de[${nombres[siguiente]}]+x} ]]; do
+    borrar
     nombre=${nombres[siguiente]}
     linea "$nombre" "${estado_de[$nombre]}" "${segundos_de[$nombre]}" "$registros/$((siguiente + 2))-$nombre.log"
     siguiente=$((siguiente + 1))

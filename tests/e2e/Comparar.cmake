@@ -17,6 +17,11 @@
 # whose reader passes the first line on to SALIDA and then goes away, SIGPIPE ignored),
 # LECTOR_BREVE_CON_SIGPIPE (the same with SIGPIPE at its default action), or LIMITADA (SALIDA, a
 # file that may grow to LIMITE bytes and no further; SIGXFSZ ignored, so the write past it fails).
+#
+# A difference is shown as a unified diff of the expected and the actual bytes, each written as
+# text in which every byte shows: printable ASCII and line ends as they are, a backslash doubled,
+# and tab, CR and any other byte escaped (\t, \r, \xHH). The diff goes to standard output as diff
+# writes it, since message() would reflow it; the actual standard error is kept next to SALIDA.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(variable PROGRAMA ENTRADA ESPERADO SALIDA)
@@ -72,11 +77,12 @@ execute_process(
   COMMAND ${orden}
   ${entrada_de_orden}
   ${salida_de_orden}
-  ERROR_VARIABLE errores
+  ERROR_FILE ${SALIDA}.errores
   RESULT_VARIABLE estado
   TIMEOUT 120)
 
 file(READ ${SALIDA} obtenido)
+file(READ ${SALIDA}.errores errores)
 file(READ ${ESPERADO} esperado)
 set(fuentes_esperadas ${ESPERADO})
 if(DEFINED PAUSA)
@@ -93,18 +99,77 @@ if(FIN_DE_LINEA_CRLF)
   string(REPLACE "\r\n" "\n" errores "${errores}")
 endif()
 
+# escapar(VARIABLE FILE...): the bytes of the files one after the other, as text in which each byte
+# shows. With FIN_DE_LINEA_CRLF, a CR LF counts as a line end, as in the comparison.
+function(escapar variable)
+  set(hex "")
+  foreach(archivo IN LISTS ARGN)
+    file(READ ${archivo} parte HEX)
+    string(APPEND hex "${parte}")
+  endforeach()
+  # Each byte's two digits and a mark that no escaped form holds, so that each replacement below
+  # takes one whole byte.
+  string(ASCII 1 marca)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\1${marca}" texto "${hex}")
+  if(FIN_DE_LINEA_CRLF)
+    string(REPLACE "0d${marca}0a${marca}" "0a${marca}" texto "${texto}")
+  endif()
+  set(digitos 0 1 2 3 4 5 6 7 8 9 a b c d e f)
+  foreach(alto IN LISTS digitos)
+    foreach(bajo IN LISTS digitos)
+      math(EXPR codigo "0x${alto}${bajo}")
+      if(codigo EQUAL 10)
+        set(forma "\n")
+      elseif(codigo EQUAL 9)
+        set(forma "\\t")
+      elseif(codigo EQUAL 13)
+        set(forma "\\r")
+      elseif(codigo EQUAL 92)
+        set(forma "\\\\")
+      elseif(codigo GREATER_EQUAL 32 AND codigo LESS 127)
+        string(ASCII ${codigo} forma)
+      else()
+        set(forma "\\x${alto}${bajo}")
+      endif()
+      string(REPLACE "${alto}${bajo}${marca}" "${forma}" texto "${texto}")
+    endforeach()
+  endforeach()
+  set(${variable} "${texto}" PARENT_SCOPE)
+endfunction()
+
+# mostrar(WHAT EXPECTED_NAME ACTUAL_FILE EXPECTED_FILE...): says what differs, shows the diff of the
+# escaped forms and where the whole was kept, on standard output.
+function(mostrar que nombre_esperado obtenido_en)
+  escapar(esperado_escapado ${ARGN})
+  escapar(obtenido_escapado ${obtenido_en})
+  file(WRITE ${obtenido_en}.esperado-escapado "${esperado_escapado}")
+  file(WRITE ${obtenido_en}.escapado "${obtenido_escapado}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo
+    "${que} differs from ${nombre_esperado}; escaped (\\t \\r \\xHH \\\\):")
+  execute_process(COMMAND diff -u --label expected --label got
+                          ${obtenido_en}.esperado-escapado ${obtenido_en}.escapado)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "the whole ${que} was kept in ${obtenido_en}")
+endfunction()
+
 set(fallos "")
 if(NOT estado STREQUAL ESTADO)
-  string(APPEND fallos "exit status: ${estado}, expected ${ESTADO}\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "exit status: ${estado}, expected ${ESTADO}")
+  list(APPEND fallos "exit status")
 endif()
 if(NOT errores STREQUAL errores_esperados)
-  string(APPEND fallos "standard error differs from ${ERRORES}\n"
-                       "--- expected ---\n${errores_esperados}\n--- got ---\n${errores}\n---\n")
+  if(DEFINED ERRORES)
+    mostrar("standard error" "${ERRORES}" ${SALIDA}.errores ${ERRORES})
+  else()
+    file(WRITE ${SALIDA}.nada "")
+    mostrar("standard error" "the empty one expected" ${SALIDA}.errores ${SALIDA}.nada)
+  endif()
+  list(APPEND fallos "standard error")
 endif()
 if(NOT obtenido STREQUAL esperado)
-  string(APPEND fallos "standard output differs from ${fuentes_esperadas}; it was kept in ${SALIDA}\n"
-                       "--- expected ---\n${esperado}\n--- got ---\n${obtenido}\n---\n")
+  mostrar("standard output" "${fuentes_esperadas}" ${SALIDA} ${ESPERADO} ${PAUSA})
+  list(APPEND fallos "standard output")
 endif()
-if(NOT fallos STREQUAL "")
-  message(FATAL_ERROR "${fallos}")
+if(fallos)
+  list(JOIN fallos ", " fallos)
+  message(FATAL_ERROR "${fallos}: not as expected (shown above)")
 endif()
