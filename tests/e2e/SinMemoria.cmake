@@ -21,6 +21,7 @@
 # end normally is found by halving, then every page below it is tried, down to where the loader
 # itself gives up, so the test holds whatever this machine's memory layout is.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/Mostrar.cmake)
 
 foreach(variable PROGRAMA ENTRADA ESPERADO PAUSA MODO SALIDA)
   if(NOT DEFINED ${variable})
@@ -93,10 +94,17 @@ function(juzgar que)
          AND NOT errores MATCHES "^alumnos:")
     set(final SIN_ARRANCAR PARENT_SCOPE)
   else()
-    message(FATAL_ERROR "${que}: exit status ${estado}\n--- standard output ---\n${obtenido}\n"
-                        "--- standard error ---\n${errores}\n---\n"
-                        "expected the whole dialogue and status 0, or status 1 with \"${sin_memoria}\" "
-                        "after the start of the dialogue")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E echo
+      "${que}: exit status ${estado}; expected the whole dialogue and status 0, or status 1 with the line for memory on standard error after the start of the dialogue")
+    if(DEFINED FALLO_DE_SALIDA)
+      file(WRITE ${SALIDA}.nada "")
+      mostrar("standard output" "the empty one expected" ${SALIDA} ${SALIDA}.nada)
+    else()
+      mostrar("standard output" "the whole dialogue (${ESPERADO} + ${PAUSA})" ${SALIDA} ${ESPERADO} ${PAUSA})
+    endif()
+    escapar(error_escapado ${SALIDA}.err)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E echo "standard error, escaped:\n${error_escapado}")
+    message(FATAL_ERROR "${que}: not a way to end for want of memory (shown above)")
   endif()
 endfunction()
 
