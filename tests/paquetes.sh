@@ -13,7 +13,9 @@ fijas=tests/paquetes
 e2e=tests/e2e
 trabajo=build/paquetes-usuario
 rm -rf "$trabajo"
-mkdir -p "$trabajo"
+mkdir -p "$trabajo/temporales"
+# What lintian and Wine leave in the temporary folder stays in this one, however the script is run.
+export TMPDIR=$PWD/$trabajo/temporales
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/default/CMakeCache.txt)
 [ -n "$version" ] || { echo "no project version in build/default/CMakeCache.txt" >&2; exit 1; }
@@ -311,7 +313,7 @@ cmake -DOBJDUMP=i686-w64-mingw32-objdump -DPROGRAMA="$carpeta/alumnos.exe" -P te
 echo "ok: alumnos.exe from $zip imports only KERNEL32.dll, msvcrt.dll and ADVAPI32.dll"
 
 # Under Wine, in a prefix of its own as a new user has, with one Wine server for the run.
-wine_entorno=(LC_ALL=C WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= "WINEPREFIX=$PWD/$trabajo/wine")
+wine_entorno=(LC_ALL=C WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= "WINEPREFIX=$PWD/$trabajo/wine")
 trap 'env "${wine_entorno[@]}" wineserver -k 2>/dev/null || true' EXIT
 mkdir -p $trabajo/wine
 env "${wine_entorno[@]}" wineserver -p </dev/null >/dev/null 2>&1
