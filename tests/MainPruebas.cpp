@@ -81,6 +81,10 @@ private:
         if (fallos.empty()) {
             // A file from a failed run before, which no longer tells anything.
             static_cast<void>(std::remove(fichero.c_str()));
+            // The line by which CTest tells a skip from a pass.
+            if (prueba.result()->Skipped()) {
+                static_cast<void>(std::fputs(("[  SKIPPED ] " + nombre + "\n").c_str(), stdout));
+            }
             return;
         }
         std::error_code sinCarpeta;
