@@ -257,8 +257,7 @@ inline bool Hasta(const std::function<bool()>& condicion, const std::function<vo
                 }
                 Vigilancia::Razon() = quietud.acabados
                                           ? "the program had ended"
-                                          : "every process started on the terminal had been waiting for input, with "
-                                            "nothing typed left to read, for " +
+                                          : "every process started on the terminal had been waiting for input for " +
                                                 std::to_string(kQuietos.count() / 1000) + " s";
                 return false;
             }

@@ -309,10 +309,11 @@ inline std::vector<pid_t> ProcesosDe(pid_t lider)
 
 // Whether the process 'pid' can act of its own accord no more, until something outside it does: it
 // has ended, or is stopped, or it is one thread asleep with no signal to take, waiting for input on
-// 'terminal', in a poll or select with no time limit, or for a child. A process of several threads may
-// be woken by any of them, and a time limit wakes a sleeper, so neither counts as still. 'marca'
-// takes what changes whenever it has run.
-inline bool Quieto(pid_t pid, const Dispositivo& terminal, std::string& marca)
+// 'terminal' (where 'sinLimite' says that the terminal's reads have no time limit of their own), in a
+// poll or select with no time limit, or for a child. A process of several threads may be woken by any
+// of them, and a time limit wakes a sleeper, so neither counts as still. 'marca' takes what changes
+// whenever it has run.
+inline bool Quieto(pid_t pid, const Dispositivo& terminal, bool sinLimite, std::string& marca)
 {
     const std::string ruta = "/proc/" + std::to_string(pid);
     const Proceso proceso = ProcesoEn(ruta);
@@ -330,7 +331,7 @@ inline bool Quieto(pid_t pid, const Dispositivo& terminal, std::string& marca)
     const long long llamada = proceso.llamada;
     const auto* const argumento = proceso.argumentos;
     const bool leeElTerminal =
-        (llamada == SYS_read || llamada == SYS_readv) && DispositivoEn(ruta, argumento[0]) == terminal;
+        sinLimite && (llamada == SYS_read || llamada == SYS_readv) && DispositivoEn(ruta, argumento[0]) == terminal;
     const bool esperaSinLimite = (llamada == SYS_ppoll && argumento[2] == 0) ||
                                  (llamada == SYS_pselect6 && argumento[4] == 0)
 #ifdef SYS_poll

@@ -147,8 +147,39 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CasoEsperaVana{"Acabada", {"printf", "Intro nombre\nHola\n"}, "the program had ended"},
                       CasoEsperaVana{"EnUnaLectura",
                                      {"sh", "-c", "printf 'Intro nombre\\nHola\\n' && read x"},
-                                     "every process started on the terminal had been waiting for input, with "
-                                     "nothing typed left to read, for 3 s"}),
+                                     "every process started on the terminal had been waiting for input for 3 s"}),
     NombreDelCaso<CasoEsperaVana>);
+
+// A wait for text that comes late, from a process that cannot be still meanwhile: it runs, or sleeps
+// in a wait with a time limit, or sleeps in a read of the terminal that the terminal's own timer ends. The wait does
+// not give up on any of them.
+struct CasoEsperaTardia {
+    std::string descripcion;
+    std::string guion;   // for bash, after the first prompt
+    std::string teclas;  // typed once the prompt is shown
+};
+
+class EsperaTardia : public ::testing::TestWithParam<CasoEsperaTardia> {};
+
+TEST_P(EsperaTardia, NoSeAbandonaMientrasAlgoPuedeLlegar)
+{
+    Pseudoterminal pty;
+    pty.Arrancar({"bash", "--norc", "-c", "printf 'Intro nombre\\n'; " + GetParam().guion + "; echo Adios"});
+    ASSERT_HASTA(pty.Muestra("Intro nombre\r\n"));
+    if (!GetParam().teclas.empty()) {
+        pty.Teclear(GetParam().teclas);
+    }
+    EXPECT_TRUE(Hasta([&pty] { return pty.Muestra("Adios\r\n"); })) << Informe("");
+    EXPECT_EQ(Vigilancia::Razon(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, EsperaTardia,
+    ::testing::Values(CasoEsperaTardia{"Corriendo", "fin=$((SECONDS + 5)); while ((SECONDS < fin)); do :; done", ""},
+                      CasoEsperaTardia{"EnUnaEsperaConLimite", "read -t 5 x", ""},
+                      // a read of 5 bytes that the terminal ends 4 s after the first
+                      CasoEsperaTardia{"EnUnaLecturaConVtime",
+                                       "stty -icanon min 5 time 40; dd bs=5 count=1 2>/dev/null", "x"}),
+    NombreDelCaso<CasoEsperaTardia>);
 
 }  // namespace

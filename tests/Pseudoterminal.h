@@ -347,18 +347,19 @@ private:
         }
     }
 
-    // How the processes the command started stand, for a wait (see Vigilancia): still when each is, and
-    // nothing typed is left for them to read.
+    // How the processes the command started stand, for a wait (see Vigilancia): still when each is.
     ::Quietud Quietud() const
     {
         ::Quietud quietud;
         const std::vector<pid_t> procesos = ProcesosDe(hijo);
         quietud.quietos = true;
+        // Without line editing, a read with VTIME set ends by the terminal's own timer.
+        termios ahora{};
+        const bool sinLimite = tcgetattr(esclavo.Numero(), &ahora) == 0 &&
+                               ((ahora.c_lflag & static_cast<tcflag_t>(ICANON)) != 0 || ahora.c_cc[VTIME] == 0);
         for (const pid_t proceso : procesos) {
-            quietud.quietos = Quieto(proceso, dispositivo, quietud.marca) && quietud.quietos;
+            quietud.quietos = Quieto(proceso, dispositivo, sinLimite, quietud.marca) && quietud.quietos;
         }
-        int pendientes = -1;
-        quietud.quietos = quietud.quietos && ioctl(esclavo.Numero(), FIONREAD, &pendientes) == 0 && pendientes == 0;
         quietud.acabados = TodosAcabados(procesos);
         quietud.marca += std::to_string(pantalla.size());
         return quietud;
