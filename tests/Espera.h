@@ -66,6 +66,16 @@ inline std::string EscapadoPorLineas(const std::string& pantalla)
     return texto;
 }
 
+// A line escaped, with a blank at its end escaped too, which would not show.
+inline std::string LineaEscapada(const std::string& linea)
+{
+    std::string texto = Escapado(linea);
+    if (!texto.empty() && texto.back() == ' ') {
+        texto.replace(texto.size() - 1, 1, "\\x20");
+    }
+    return texto;
+}
+
 // For each pair of places in 'a' and 'b', how many lines the longest run common to what follows them
 // in each holds.
 inline std::vector<std::vector<int>> LineasComunes(const std::vector<std::string>& a, const std::vector<std::string>& b)
@@ -113,7 +123,7 @@ inline std::string Diferencias(const std::string& hubo, const std::string& esper
             return (k >= d && pasos[k - d].first != ' ') || (k + d < pasos.size() && pasos[k + d].first != ' ');
         };
         if (pasos[k].first != ' ' || cerca(1) || cerca(2)) {
-            texto += std::string(1, pasos[k].first) + " " + Escapado(pasos[k].second) + "\n";
+            texto += std::string(1, pasos[k].first) + " " + LineaEscapada(pasos[k].second) + "\n";
         } else if (texto.size() < 4 || texto.compare(texto.size() - 4, 4, "...\n") != 0) {
             texto += "...\n";
         }
@@ -128,20 +138,27 @@ public:
     // 'nombre' is to show 'texto' after 'cursor' of 'pantalla', which lives until the report is made.
     static void Anotar(const char* nombre, const std::string& texto, const std::string* pantalla, std::size_t cursor)
     {
-        Uno() = {nombre, texto, pantalla, cursor};
+        Uno() = {nombre, texto, pantalla, cursor, ""};
+    }
+
+    // Something else is awaited, and 'descripcion' says what and how it stands.
+    static void Anotar(const std::string& descripcion)
+    {
+        Uno() = {"", "", nullptr, 0, descripcion};
     }
 
     static void Olvidar()
     {
-        Uno().pantalla = nullptr;
+        Uno() = Nota();
     }
 
-    // The text awaited and what came instead, line by line; empty if no text was noted.
+    // The text awaited and what came instead, line by line, or what else was awaited; empty if nothing
+    // was noted.
     static std::string Informe()
     {
         const Nota& nota = Uno();
         if (nota.pantalla == nullptr) {
-            return "";
+            return nota.descripcion.empty() ? "" : nota.descripcion + "\n";
         }
         return std::string(nota.nombre) + " to show the lines marked +, after what was already waited for; " +
                "what it showed instead is marked -:\n" +
@@ -154,6 +171,7 @@ private:
         std::string texto;
         const std::string* pantalla = nullptr;
         std::size_t cursor = 0;
+        std::string descripcion;
     };
 
     static Nota& Uno()

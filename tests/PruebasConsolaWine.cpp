@@ -97,6 +97,39 @@ std::string LoQueSeEscribio(const std::string& pantalla)
                                          << traza.substr(cola);
 }
 
+// Which ends the Ctrl+C case takes for Wine's crash at exit: a SIGSEGV of a process whose own loader
+// had begun its shutdown, and no other.
+struct CasoCaida {
+    const char* descripcion;
+    int estado;  // the wait status
+    const char* traza;
+    bool deWine;
+};
+
+class CaidaDeWine : public ::testing::TestWithParam<CasoCaida> {};
+
+TEST_P(CaidaDeWine, SoloUnSigsegvTrasElCierreDeSuProcesoEsDeWine)
+{
+    EXPECT_EQ(static_cast<bool>(CaidaDeWineAlSalir(GetParam().estado, GetParam().traza)), GetParam().deWine);
+}
+
+constexpr char kCierre[] = "0024:0028:trace:module:load_dll L\"alumnos.exe\"\n"
+                           "0024:0028:trace:module:LdrShutdownProcess ()\n";
+INSTANTIATE_TEST_SUITE_P(Casos, CaidaDeWine,
+                         ::testing::Values(CasoCaida{"SigsegvTrasElCierre", SIGSEGV, kCierre, true},
+                                           CasoCaida{"SalidaNormal", 0, kCierre, false},
+                                           CasoCaida{"SigabrtTrasElCierre", SIGABRT, kCierre, false},
+                                           CasoCaida{"SigsegvSinTraza", SIGSEGV, "", false},
+                                           CasoCaida{"SigsegvAntesDelCierre", SIGSEGV,
+                                                     "0024:0028:trace:module:load_dll L\"alumnos.exe\"\n", false},
+                                           CasoCaida{"SigsegvTrasElCierreDeOtroProceso", SIGSEGV,
+                                                     "0024:0028:trace:module:load_dll L\"alumnos.exe\"\n"
+                                                     "0030:0034:trace:module:LdrShutdownProcess ()\n",
+                                                     false}),
+                         [](const ::testing::TestParamInfo<CasoCaida>& caso) {
+                             return std::string(caso.param.descripcion);
+                         });
+
 class ConsolaWine : public ::testing::Test {
 protected:
     // Takes in what is shown; true once 'texto' has been written after what was already waited for,
@@ -104,7 +137,9 @@ protected:
     bool Escrito(const std::string& texto)
     {
         pty.LeerLoQueHay();
-        const std::size_t donde = LoQueSeEscribio(pty.pantalla).find(texto, escrito);
+        loEscrito = LoQueSeEscribio(pty.pantalla);
+        Aguardado::Anotar("the program", texto, &loEscrito, escrito);
+        const std::size_t donde = loEscrito.find(texto, escrito);
         if (donde == std::string::npos) {
             return false;
         }
@@ -144,7 +179,8 @@ protected:
     }
 
     Pseudoterminal pty;
-    std::size_t escrito = 0;
+    std::string loEscrito;    // what the program and the echo wrote so far, without what Wine's console adds
+    std::size_t escrito = 0;  // where what was already waited for ends in it
 };
 
 TEST_F(ConsolaWine, LaPausaEsperaUnaTeclaYTerminaConEstadoCero)

@@ -33,11 +33,81 @@
 #include <termios.h>
 #include <unistd.h>
 
-// Whether two settings of a terminal are the same in all that a terminal uses.
-inline bool MismosAjustes(const termios& a, const termios& b)
+// The fields of the settings 'hay' that differ from those of 'debe', by their bits.
+inline std::string DiferenciasEnBits(const termios& hay, const termios& debe)
 {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+    const std::pair<const char*, tcflag_t termios::*> campos[] = {{"c_iflag", &termios::c_iflag},
+                                                                  {"c_oflag", &termios::c_oflag},
+                                                                  {"c_cflag", &termios::c_cflag},
+                                                                  {"c_lflag", &termios::c_lflag}};
+    std::string texto;
+    for (const auto& [nombre, campo] : campos) {
+        if (hay.*campo != debe.*campo) {
+            texto += std::string(texto.empty() ? "" : ", ") + nombre + " " + std::to_string(hay.*campo) + " (" +
+                     std::to_string(debe.*campo) + " expected)";
+        }
+    }
+    return texto;
+}
+
+// The flags of the local, input and output modes that a report names, and the control characters.
+struct Bandera {
+    const char* nombre;
+    tcflag_t termios::*campo;
+    tcflag_t bit;
+};
+inline const Bandera kBanderas[] = {
+    {"ECHO", &termios::c_lflag, ECHO},     {"ICANON", &termios::c_lflag, ICANON},
+    {"ISIG", &termios::c_lflag, ISIG},     {"IEXTEN", &termios::c_lflag, IEXTEN},
+    {"ECHOE", &termios::c_lflag, ECHOE},   {"ECHOK", &termios::c_lflag, ECHOK},
+    {"ECHONL", &termios::c_lflag, ECHONL}, {"ECHOCTL", &termios::c_lflag, ECHOCTL},
+    {"TOSTOP", &termios::c_lflag, TOSTOP}, {"NOFLSH", &termios::c_lflag, NOFLSH},
+    {"IXON", &termios::c_iflag, IXON},     {"IXOFF", &termios::c_iflag, IXOFF},
+    {"IXANY", &termios::c_iflag, IXANY},   {"ICRNL", &termios::c_iflag, ICRNL},
+    {"INLCR", &termios::c_iflag, INLCR},   {"IGNCR", &termios::c_iflag, IGNCR},
+    {"ISTRIP", &termios::c_iflag, ISTRIP}, {"BRKINT", &termios::c_iflag, BRKINT},
+    {"IUTF8", &termios::c_iflag, IUTF8},   {"OPOST", &termios::c_oflag, OPOST},
+    {"ONLCR", &termios::c_oflag, ONLCR},
+};
+inline const std::pair<const char*, int> kCaracteres[] = {
+    {"VINTR", VINTR},       {"VQUIT", VQUIT},     {"VERASE", VERASE}, {"VKILL", VKILL},
+    {"VEOF", VEOF},         {"VTIME", VTIME},     {"VMIN", VMIN},     {"VSTART", VSTART},
+    {"VSTOP", VSTOP},       {"VSUSP", VSUSP},     {"VEOL", VEOL},     {"VREPRINT", VREPRINT},
+    {"VDISCARD", VDISCARD}, {"VWERASE", VWERASE}, {"VLNEXT", VLNEXT}, {"VEOL2", VEOL2},
+};
+
+// What differs between the settings 'hay' and those expected, 'debe': each flag of the local and input
+// modes and each control character by its name, any other field by its bits; empty if nothing does.
+inline std::string DiferenciasDeAjustes(const termios& hay, const termios& debe)
+{
+    std::string texto;
+    for (const Bandera& bandera : kBanderas) {
+        const bool en = (hay.*bandera.campo & bandera.bit) != 0;
+        if (en != ((debe.*bandera.campo & bandera.bit) != 0)) {
+            texto += std::string(texto.empty() ? "" : ", ") + bandera.nombre + (en ? " on" : " off");
+        }
+    }
+    for (const auto& [nombre, indice] : kCaracteres) {
+        if (hay.c_cc[indice] != debe.c_cc[indice]) {
+            texto += std::string(texto.empty() ? "" : ", ") + nombre + " " + std::to_string(hay.c_cc[indice]) + " (" +
+                     std::to_string(debe.c_cc[indice]) + " expected)";
+        }
+    }
+    // Only where no flag by name tells what differs.
+    if (texto.empty()) {
+        texto = DiferenciasEnBits(hay, debe);
+    }
+    return texto;
+}
+
+// Whether two settings of a terminal are the same in all that a terminal uses; if not, what differs.
+inline ::testing::AssertionResult MismosAjustes(const termios& hay, const termios& debe)
+{
+    const std::string diferencias = DiferenciasDeAjustes(hay, debe);
+    if (diferencias.empty() && hay.c_cflag == debe.c_cflag) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the terminal's settings are not those expected: " << diferencias;
 }
 
 // The settings of a wait for one key taken from 'desde': no echo, no line editing, no flow control (so
@@ -182,7 +252,11 @@ public:
     // before the command started), as they are soon after the prompt.
     bool ConAjustesDeEspera(const termios& desde) const
     {
-        return MismosAjustes(Ajustes(), AjustesDeEsperaDesde(desde));
+        const termios ahora = Ajustes();
+        const termios espera = AjustesDeEsperaDesde(desde);
+        Aguardado::Anotar("the settings of a wait for one key; of those, the terminal has " +
+                          DiferenciasDeAjustes(ahora, espera));
+        return static_cast<bool>(MismosAjustes(ahora, espera));
     }
 
     bool ConAjustesDeEspera() const
