@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,9 +112,20 @@ TEST(Ayudantes, ElFinDeUnaPruebaSoloTerminaLoQueArrancoSuOrden)
     ASSERT_EQ(mismoTerminal.error, 0) << std::strerror(mismoTerminal.error);
     const std::vector<pid_t> suyos = ProcesosDe(pty.hijo);
     ASSERT_EQ(suyos.size(), 2U) << "the program and its sleep";
+    // Handles on them, by which the test itself ends them should the tear-down fail to.
+    std::vector<std::unique_ptr<Descriptor>> asas;
+    for (const pid_t suyo : suyos) {
+        asas.push_back(std::make_unique<Descriptor>(static_cast<int>(syscall(SYS_pidfd_open, suyo, 0))));
+    }
+    const auto terminarLosSuyos = [&asas] {
+        for (const auto& asa : asas) {
+            syscall(SYS_pidfd_send_signal, asa->Numero(), SIGKILL, nullptr, 0);
+        }
+    };
 
     pty.Vaciar();
     EXPECT_TRUE(TodosAcabados(suyos));
+    terminarLosSuyos();
     EXPECT_TRUE(mismoTerminal.Vivo()) << "a process on the test's terminal that its command did not start";
     if (otroDevpts.error != 0) {
         GTEST_SKIP() << "no devpts of this test's own to try the other terminal of the same name on: "
@@ -139,7 +152,7 @@ TEST_P(EsperaVana, SeAbandonaEnCuantoNadaPuedeLlegarYDiceQueLlegoEnSuLugar)
     EXPECT_FALSE(Hasta([&pty] { return pty.Muestra("Intro nombre\r\nAdios\r\n"); }));
     EXPECT_EQ(Vigilancia::Razon(), GetParam().razon);
     const std::string informe = Informe("");
-    EXPECT_NE(informe.find("  Intro nombre\\r\\n\n- Hola\\r\\n\n+ Adios\\r\\n\n"), std::string::npos) << informe;
+    EXPECT_TRUE(informe.find("  Intro nombre\\r\\n\n- Hola\\r\\n\n+ Adios\\r\\n\n") != std::string::npos) << informe;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -172,7 +172,7 @@ public:
         std::string nota = "start";
         for (const std::string& palabra : orden) {
             if (palabra.find('=') == std::string::npos) {
-                nota += " " + palabra.substr(palabra.rfind('/') + 1);
+                nota += " " + Escapado(palabra.substr(palabra.rfind('/') + 1));
             }
         }
         Bitacora::Anotar(nota);
