@@ -2,6 +2,7 @@
 // the end of a test ends what its command started, and nothing else (a machine may have other terminals
 // of the same name, in a chroot or a container with a devpts of its own, and other processes on the
 // test's own terminal); a wait for what can no longer come gives up at once, and says why.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -113,10 +114,10 @@ TEST(Ayudantes, ElFinDeUnaPruebaSoloTerminaLoQueArrancoSuOrden)
     const std::vector<pid_t> suyos = ProcesosDe(pty.hijo);
     ASSERT_EQ(suyos.size(), 2U) << "the program and its sleep";
     // Handles on them, by which the test itself ends them should the tear-down fail to.
-    std::vector<std::unique_ptr<Descriptor>> asas;
-    for (const pid_t suyo : suyos) {
-        asas.push_back(std::make_unique<Descriptor>(static_cast<int>(syscall(SYS_pidfd_open, suyo, 0))));
-    }
+    std::vector<std::unique_ptr<Descriptor>> asas(suyos.size());
+    std::transform(suyos.begin(), suyos.end(), asas.begin(), [](pid_t suyo) {
+        return std::make_unique<Descriptor>(static_cast<int>(syscall(SYS_pidfd_open, suyo, 0)));
+    });
     const auto terminarLosSuyos = [&asas] {
         for (const auto& asa : asas) {
             syscall(SYS_pidfd_send_signal, asa->Numero(), SIGKILL, nullptr, 0);

@@ -56,7 +56,7 @@ struct Bandera {
     tcflag_t termios::*campo;
     tcflag_t bit;
 };
-inline const Bandera kBanderas[] = {
+inline constexpr Bandera kBanderas[] = {
     {"ECHO", &termios::c_lflag, ECHO},     {"ICANON", &termios::c_lflag, ICANON},
     {"ISIG", &termios::c_lflag, ISIG},     {"IEXTEN", &termios::c_lflag, IEXTEN},
     {"ECHOE", &termios::c_lflag, ECHOE},   {"ECHOK", &termios::c_lflag, ECHOK},
@@ -69,7 +69,11 @@ inline const Bandera kBanderas[] = {
     {"IUTF8", &termios::c_iflag, IUTF8},   {"OPOST", &termios::c_oflag, OPOST},
     {"ONLCR", &termios::c_oflag, ONLCR},
 };
-inline const std::pair<const char*, int> kCaracteres[] = {
+struct Caracter {
+    const char* nombre;
+    int indice;
+};
+inline constexpr Caracter kCaracteres[] = {
     {"VINTR", VINTR},       {"VQUIT", VQUIT},     {"VERASE", VERASE}, {"VKILL", VKILL},
     {"VEOF", VEOF},         {"VTIME", VTIME},     {"VMIN", VMIN},     {"VSTART", VSTART},
     {"VSTOP", VSTOP},       {"VSUSP", VSUSP},     {"VEOL", VEOL},     {"VREPRINT", VREPRINT},
@@ -87,10 +91,11 @@ inline std::string DiferenciasDeAjustes(const termios& hay, const termios& debe)
             texto += std::string(texto.empty() ? "" : ", ") + bandera.nombre + (en ? " on" : " off");
         }
     }
-    for (const auto& [nombre, indice] : kCaracteres) {
-        if (hay.c_cc[indice] != debe.c_cc[indice]) {
-            texto += std::string(texto.empty() ? "" : ", ") + nombre + " " + std::to_string(hay.c_cc[indice]) + " (" +
-                     std::to_string(debe.c_cc[indice]) + " expected)";
+    for (const Caracter& caracter : kCaracteres) {
+        if (hay.c_cc[caracter.indice] != debe.c_cc[caracter.indice]) {
+            texto += std::string(texto.empty() ? "" : ", ") + caracter.nombre + " " +
+                     std::to_string(hay.c_cc[caracter.indice]) + " (" + std::to_string(debe.c_cc[caracter.indice]) +
+                     " expected)";
         }
     }
     // Only where no flag by name tells what differs.
