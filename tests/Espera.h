@@ -94,9 +94,11 @@ inline std::vector<std::vector<int>> LineasComunes(const std::vector<std::string
 // both have, only the two around each difference are kept.
 inline std::string Diferencias(const std::string& hubo, const std::string& esperado)
 {
+    // The table of common lines grows with the product of the two counts: a screen's worth each is
+    // what a report needs.
     const auto lineas = [](const std::string& texto) {
         std::vector<std::string> todas;
-        for (std::size_t desde = 0; desde < texto.size();) {
+        for (std::size_t desde = 0; desde < texto.size() && todas.size() < 2000;) {
             const std::size_t fin = std::min(texto.find('\n', desde), texto.size() - 1);
             todas.push_back(texto.substr(desde, fin + 1 - desde));
             desde = fin + 1;
@@ -186,6 +188,7 @@ struct Quietud {
     bool quietos = false;   // none can act of its own accord: each has ended, is stopped, or waits for input
     bool acabados = false;  // and each has ended
     std::string marca;      // changes whenever one of them has run since the last look
+    std::string fin;        // how they ended, once each has
 };
 
 // The watchers of the processes that can still change what a wait looks at, each kept by whoever
@@ -217,6 +220,7 @@ public:
             todos.quietos = todos.quietos && una.quietos;
             todos.acabados = todos.acabados && una.acabados;
             todos.marca += una.marca + ";";
+            todos.fin += (todos.fin.empty() || una.fin.empty() ? "" : "; ") + una.fin;
         }
         return todos;
     }
@@ -242,6 +246,9 @@ private:
 constexpr std::chrono::milliseconds kQuietos = std::chrono::seconds(3);
 // The same once every one of them has ended: then only what they wrote last is still on its way.
 constexpr std::chrono::milliseconds kAcabados = std::chrono::seconds(1);
+// How often a wait looks at them: a look reads /proc, which on a busy machine takes a good part of
+// this, and a test that answers the program at once must not be held up by it.
+constexpr std::chrono::milliseconds kEntreMiradas = std::chrono::milliseconds(250);
 
 // Waits until 'condicion' holds, doing 'mientras' between looks; false if it does not within 'limite',
 // or once the processes watched have stood still for kQuietos (kAcabados) with the condition still false.
@@ -250,8 +257,13 @@ inline bool Hasta(const std::function<bool()>& condicion, const std::function<vo
 {
     Aguardado::Olvidar();
     Vigilancia::Razon().clear();
+    // A test that goes on after a fatal failure in a helper it called waits for nothing more.
+    if (::testing::Test::HasFatalFailure()) {
+        Vigilancia::Razon() = "an assertion of the test had already failed";
+        return false;
+    }
     const auto inicio = std::chrono::steady_clock::now();
-    auto proximaMirada = inicio;
+    auto proximaMirada = inicio + kEntreMiradas;
     auto quietosDesde = inicio;
     std::string marca;
     bool quietos = false;
@@ -262,7 +274,7 @@ inline bool Hasta(const std::function<bool()>& condicion, const std::function<vo
         }
         // A look at the processes reads /proc, so it is not taken at every turn.
         if (ahora >= proximaMirada) {
-            proximaMirada = ahora + std::chrono::milliseconds(50);
+            proximaMirada = ahora + kEntreMiradas;
             const Quietud quietud = Vigilancia::Mirar();
             if (!quietud.quietos || !quietos || quietud.marca != marca) {
                 quietos = quietud.quietos;
@@ -274,7 +286,7 @@ inline bool Hasta(const std::function<bool()>& condicion, const std::function<vo
                     return true;
                 }
                 Vigilancia::Razon() = quietud.acabados
-                                          ? "the program had ended"
+                                          ? "the program had ended" + (quietud.fin.empty() ? "" : ": " + quietud.fin)
                                           : "every process started on the terminal had been waiting for input for " +
                                                 std::to_string(kQuietos.count() / 1000) + " s";
                 return false;

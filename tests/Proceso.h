@@ -354,12 +354,17 @@ inline bool TodosAcabados(const std::vector<pid_t>& procesos)
     });
 }
 
+// A signal by its name, as SIGTERM; by its number where it has none.
+inline std::string NombreDeSenal(int senal)
+{
+    const char* const nombre = sigabbrev_np(senal);
+    return nombre != nullptr ? "SIG" + std::string(nombre) : std::to_string(senal);
+}
+
 // Sends 'senal' to 'pid', noted for the report; true if it was sent.
 inline bool Enviar(pid_t pid, int senal)
 {
-    const char* const nombre = sigabbrev_np(senal);
-    Bitacora::Anotar("signal " + (nombre != nullptr ? "SIG" + std::string(nombre) : std::to_string(senal)) + " to " +
-                     std::to_string(pid));
+    Bitacora::Anotar("signal " + NombreDeSenal(senal) + " to " + std::to_string(pid));
     return kill(pid, senal) == 0;
 }
 

@@ -158,10 +158,11 @@ TEST_P(EsperaVana, SeAbandonaEnCuantoNadaPuedeLlegarYDiceQueLlegoEnSuLugar)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, EsperaVana,
-    ::testing::Values(CasoEsperaVana{"Acabada", {"printf", "Intro nombre\nHola\n"}, "the program had ended"},
-                      CasoEsperaVana{"EnUnaLectura",
-                                     {"sh", "-c", "printf 'Intro nombre\\nHola\\n' && read x"},
-                                     "every process started on the terminal had been waiting for input for 3 s"}),
+    ::testing::Values(
+        CasoEsperaVana{"Acabada", {"printf", "Intro nombre\nHola\n"}, "the program had ended: exit status 0"},
+        CasoEsperaVana{"EnUnaLectura",
+                       {"sh", "-c", "printf 'Intro nombre\\nHola\\n' && read x"},
+                       "every process started on the terminal had been waiting for input for 3 s"}),
     NombreDelCaso<CasoEsperaVana>);
 
 // A wait for text that comes late, from a process that cannot be still meanwhile: it runs, or sleeps

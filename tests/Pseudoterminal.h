@@ -440,6 +440,11 @@ private:
             quietud.quietos = Quieto(proceso, dispositivo, sinLimite, quietud.marca) && quietud.quietos;
         }
         quietud.acabados = TodosAcabados(procesos);
+        int estado = 0;
+        if (quietud.acabados && EstadoDeSalida(estado)) {
+            quietud.fin = WIFEXITED(estado) ? "exit status " + std::to_string(WEXITSTATUS(estado))
+                                            : std::string("end by signal ") + NombreDeSenal(WTERMSIG(estado));
+        }
         quietud.marca += std::to_string(pantalla.size());
         return quietud;
     }
