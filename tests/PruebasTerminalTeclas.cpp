@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,24 @@ struct CasoTecla {
 
 class TerminalTecla : public Terminal, public ::testing::WithParamInterface<CasoTecla> {};
 
+// How the terminal, with its ordinary settings, echoes keys typed that nobody reads: a control byte
+// as ^ and a letter, DEL as ^?.
+std::string EcoDe(const std::string& teclas)
+{
+    std::string eco;
+    for (const char c : teclas) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0x7f) {
+            eco += "^?";
+        } else if (byte < 0x20 && c != '\t' && c != '\n') {
+            eco += std::string("^") + static_cast<char>(byte + 0x40);
+        } else {
+            eco += c;
+        }
+    }
+    return eco;
+}
+
 // However the bytes of one key arrive, they are one press: the run ends and none of them is left for
 // the shell to read after it; every byte after the press is left to it.
 TEST_P(TerminalTecla, UnaTeclaEsUnaSolaPulsacionYDejaElRestoPendiente)
@@ -109,8 +128,8 @@ TEST_P(TerminalTecla, UnaTeclaEsUnaSolaPulsacionYDejaElRestoPendiente)
     const CasoTecla& caso = GetParam();
     // The pause waits 100 ms for each further byte of a press. A piece that the test, on a busy
     // machine, sends 100 ms or more after the one before may come after that wait: it may then begin
-    // the next press, and all from it on is left.
-    std::vector<std::string> sobrantes{caso.sobrante};
+    // the next press, and all from it on is left, echoed by the terminal once the run has ended.
+    std::vector<std::pair<std::string, std::string>> finales{{caso.sobrante, PantallaCompleta()}};
     auto enviado = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < caso.trozos.size(); ++i) {
         // Each piece is sent once the program has read the one before and waits again, as over a slow
@@ -122,7 +141,7 @@ TEST_P(TerminalTecla, UnaTeclaEsUnaSolaPulsacionYDejaElRestoPendiente)
             for (std::size_t j = i; j < caso.trozos.size(); ++j) {
                 resto += caso.trozos[j];
             }
-            sobrantes.push_back(resto);
+            finales.emplace_back(resto, PantallaCompleta() + EcoDe(resto));
         }
         enviado = ahora;
         pty.Teclear(caso.trozos[i]);
@@ -133,14 +152,15 @@ TEST_P(TerminalTecla, UnaTeclaEsUnaSolaPulsacionYDejaElRestoPendiente)
         }
     }
     ComprobarFin();
-    const std::string sobrante = pty.Sobrantes();
-    if (sobrantes.size() == 1) {
-        EXPECT_EQ(sobrante, caso.sobrante);
+    const std::pair<std::string, std::string> visto{pty.Sobrantes(), pty.pantalla};
+    if (finales.size() == 1) {
+        EXPECT_EQ(visto.first, caso.sobrante);
+        EXPECT_EQ(visto.second, PantallaCompleta());
     } else {
-        EXPECT_NE(std::find(sobrantes.begin(), sobrantes.end(), sobrante), sobrantes.end())
-            << "left \"" << Escapado(sobrante) << "\", a piece having come 100 ms or more after the one before";
+        EXPECT_NE(std::find(finales.begin(), finales.end(), visto), finales.end())
+            << "left \"" << Escapado(visto.first) << "\", a piece having come 100 ms or more after the one before; "
+            << "the screen " << EscapadoPorLineas(visto.second);
     }
-    EXPECT_EQ(pty.pantalla, PantallaCompleta());
 }
 
 // The pasted lines as the next reader gets them: the terminal turns each carriage return into a line end.
