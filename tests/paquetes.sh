@@ -65,25 +65,41 @@ done
 
 # Runs a program on the worked example from inside an empty root, where it is the only file: as it
 # is, or after the emulator (a program of one file itself) and its arguments. The root is left
-# with the program in it for the generated dialogues below, named by VACIA_EMULADOR.
+# with the program in it for the generated dialogues below, named by VACIA_PROGRAMA and VACIA_EMULADOR.
 vacio() {
   local programa=$1 vacia=$2 que=$3
   shift 3
   mkdir -p "$vacia"
   cp "$programa" "$vacia/alumnos"
-  local como=("${como_raiz[@]}" chroot "$vacia")
+  local como=("${como_raiz[@]}" chroot "$vacia") raiz=/ donde="in an empty root"
+  if ((!raiz_vacia)); then
+    como=()
+    raiz=$vacia/
+    donde="outside an empty root, which cannot be made here (no root, no user namespace, no sudo without a password)"
+  fi
   if (($#)); then
     cp "$(command -v "$1")" "$vacia/emulador"
-    como+=(/emulador "${@:2}")
+    como+=("${raiz}emulador" "${@:2}")
   fi
   VACIA_EMULADOR=$(IFS=';'; echo "${como[*]}")
-  cmake "-DEMULADOR=$VACIA_EMULADOR" -DPROGRAMA=/alumnos -DENTRADA=$e2e/ejemplo.in -DESPERADO=$e2e/ejemplo.out \
+  VACIA_PROGRAMA=${raiz}alumnos
+  cmake "-DEMULADOR=$VACIA_EMULADOR" -DPROGRAMA="$VACIA_PROGRAMA" -DENTRADA=$e2e/ejemplo.in -DESPERADO=$e2e/ejemplo.out \
         -DPAUSA=$e2e/pausa.posix.out -DSALIDA="$vacia.salida" -P $e2e/Comparar.cmake
-  echo "ok: $que on the worked example in an empty root, byte for byte with $e2e/ejemplo.out + $e2e/pausa.posix.out"
+  echo "ok: $que on the worked example $donde, byte for byte with $e2e/ejemplo.out + $e2e/pausa.posix.out"
 }
-# chroot needs root; anyone else is root in a user namespace of their own.
+# chroot needs root: anyone else is root in a user namespace of their own, or, where none can be made
+# (inside a chroot, say), root through a sudo that asks for no password.
 como_raiz=()
-[ "$(id -u)" -eq 0 ] || como_raiz=(unshare --map-root-user)
+raiz_vacia=1
+if [ "$(id -u)" -ne 0 ]; then
+  if unshare --map-root-user true 2>/dev/null; then
+    como_raiz=(unshare --map-root-user)
+  elif sudo -n true 2>/dev/null; then
+    como_raiz=(sudo -n)
+  else
+    raiz_vacia=0
+  fi
+fi
 
 # The .deb and the .tar.gz of one Linux build: its Debian architecture, its program's ELF class,
 # machine and flags as readelf names them, the .deb's dependencies with the oldest versions that
@@ -188,7 +204,7 @@ linux() {
     emulador_vacio[0]=$(basename "${emulador_vacio[0]}")-static
   fi
   vacio "$estatico" "$aqui/vacia" "bin/alumnos from $tgz" "${emulador_vacio[@]}"
-  programas+=(/alumnos "$VACIA_EMULADOR")
+  programas+=("$VACIA_PROGRAMA" "$VACIA_EMULADOR")
 }
 
 # Each Linux build: its Debian architecture, then its folder under build/.
