@@ -59,9 +59,9 @@ private:
 
     SenalesRetenidas& senales;
     TerminalTomado& terminal;
-    int avisoPorEscribir = kLargoDelAviso;  // bytes of the prompt still to write
-    bool avisoMostrado = false;             // the first prompt has been written whole
-    int avisoFallido = 0;                   // the errno of a write of the prompt shown again that failed
+    int avisoPorEscribir = kLargoDelAviso;           // bytes of the prompt still to write
+    bool avisoMostrado = false;                      // the first prompt has been written whole
+    int avisoFallido = 0;                            // the errno of a write of the prompt shown again that failed
     unsigned char tecla[kLargoDeUnaPulsacion] = {};  // the bytes of the press read so far
     int leidos = 0;
 };

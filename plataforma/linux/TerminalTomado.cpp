@@ -14,8 +14,9 @@
 namespace {
 
 // Makes 'llamada' on the description 'numero'; on the caller's terminal ('delLlamador') with that
-// description non-blocking for the call alone, its flags put back after it, so that the call cannot wait with every signal held back: a look at what
-// the terminal holds is not enough, as another reader of it may take the byte first or hold its read.
+// description non-blocking for the call alone, its flags put back after it, so that the call cannot wait with every
+// signal held back: a look at what the terminal holds is not enough, as another reader of it may take the byte first or
+// hold its read.
 template <typename Llamada> ssize_t SinEsperar(bool delLlamador, int numero, Llamada llamada)
 {
     if (!delLlamador) {
@@ -41,6 +42,7 @@ template <typename Llamada> ssize_t SinEsperar(bool delLlamador, int numero, Lla
 // blocking; the wait's settings come before the prompt, so that no key typed after it is echoed.
 TerminalTomado::TerminalTomado()
 {
+    maestro = EsMaestro(STDIN_FILENO);
     entrada = Abrir(STDIN_FILENO, O_RDONLY);
     salidaEnTerminal = isatty(STDOUT_FILENO) != 0;
     const int banderas = fcntl(STDOUT_FILENO, F_GETFL);
@@ -66,18 +68,24 @@ TerminalTomado::~TerminalTomado()
 // opens a new terminal. Else the caller's.
 TerminalTomado::Descripcion TerminalTomado::Abrir(int descriptor, int modo)
 {
-    unsigned int numero = 0;
-    if (ioctl(descriptor, TIOCGPTN, &numero) == 0) {
+    if (EsMaestro(descriptor)) {
         return {descriptor, Tipo::DelLlamador};
     }
     const int banderas = modo | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
     char ruta[32];
     static_cast<void>(std::snprintf(ruta, sizeof ruta, "/proc/self/fd/%d", descriptor));
     int propia = open(ruta, banderas);
-    if (propia < 0 && tcgetsid(descriptor) == getsid(0)) {
+    // Only the controlling terminal tells its foreground to any but a master.
+    if (propia < 0 && tcgetpgrp(descriptor) >= 0) {
         propia = open("/dev/tty", banderas);
     }
     return propia >= 0 ? Descripcion{propia, Tipo::Propia} : Descripcion{descriptor, Tipo::DelLlamador};
+}
+
+bool TerminalTomado::EsMaestro(int descriptor)
+{
+    unsigned int numero = 0;
+    return ioctl(descriptor, TIOCGPTN, &numero) == 0;
 }
 
 void TerminalTomado::Cerrar(const Descripcion& descripcion)
@@ -88,14 +96,15 @@ void TerminalTomado::Cerrar(const Descripcion& descripcion)
 }
 
 // Setting the terminal from the background would override the shell; on a terminal that is not the
-// controlling one, as a master's or one of another session's, no job control applies.
+// controlling one, as one of another session's, no job control applies, and the system says so. A
+// master tells the foreground of its other end, which is not its own.
 bool TerminalTomado::Nuestro() const
 {
-    const pid_t sesion = tcgetsid(entrada.numero);
-    if (sesion < 0) {
-        return errno == ENOTTY;
+    if (maestro) {
+        return true;
     }
-    return sesion != getsid(0) || tcgetpgrp(entrada.numero) == getpgrp();
+    const pid_t primerPlano = tcgetpgrp(entrada.numero);
+    return primerPlano == getpgrp() || (primerPlano < 0 && errno == ENOTTY);
 }
 
 // The settings read back once set are those compared at the end: the terminal may not take all.

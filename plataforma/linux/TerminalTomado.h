@@ -68,10 +68,12 @@ private:
     };
 
     static Descripcion Abrir(int descriptor, int modo);
+    static bool EsMaestro(int descriptor);
     static void Cerrar(const Descripcion& descripcion);
 
     Descripcion entrada{};
     Descripcion salida{};
+    bool maestro = false;  // the input is a pseudo-terminal's master
     bool salidaEnTerminal = false;
     bool salidaDelLlamador = false;
     bool conAjustes = false;  // the wait's settings have been set and not put back
