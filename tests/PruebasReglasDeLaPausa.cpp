@@ -156,14 +156,14 @@ TEST_P(AjustesAlAcabarLaEspera, SeDevuelvenSiSonLosDeLaEsperaONuestros)
     EXPECT_EQ(SeDevuelven(caso.enPrimerPlano, caso.enVigor, kDeEspera), caso.seDevuelven);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Casos, AjustesAlAcabarLaEspera,
-    ::testing::Values(CasoDevolver{"en primer plano", true, kDeEspera, true},
-                      CasoDevolver{"en primer plano, otros puestos", true, kIntrG, true},
-                      // a parent that ended, or took the terminal back without a stop
-                      CasoDevolver{"en segundo plano, los de la espera", false, kDeEspera, true},
-                      // a shell that put its own back as the job stopped
-                      CasoDevolver{"en segundo plano, los de la shell", false, kOrdinarios, false},
-                      CasoDevolver{"en segundo plano, cambiados despues", false, kEsperaConIntrG, false}));
+INSTANTIATE_TEST_SUITE_P(Casos, AjustesAlAcabarLaEspera,
+                         ::testing::Values(CasoDevolver{"en primer plano", true, kDeEspera, true},
+                                           CasoDevolver{"en primer plano, otros puestos", true, kIntrG, true},
+                                           // a parent that ended, or took the terminal back without a stop
+                                           CasoDevolver{"en segundo plano, los de la espera", false, kDeEspera, true},
+                                           // a shell that put its own back as the job stopped
+                                           CasoDevolver{"en segundo plano, los de la shell", false, kOrdinarios, false},
+                                           CasoDevolver{"en segundo plano, cambiados despues", false, kEsperaConIntrG,
+                                                        false}));
 
 }  // namespace

@@ -13,10 +13,10 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <sched.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -76,8 +76,8 @@ void EnElProcesador(int cual)
 class TerminalConOtroLector : public Terminal, public ::testing::WithParamInterface<CasoOtroLector> {
 protected:
     // A process of the test's reading the terminal through the test's own description, the one the
-    // program's standard streams share, a byte at a time, each told on 'leidos'. It runs on 'procesador'
-    // only when nothing else there can, so that a key wakes the program first.
+    // program's standard streams share, a byte at a time, each told on 'leidos'. It runs on 'procesador',
+    // with the program.
     pid_t ArrancarLector(int procesador)
     {
         Bitacora::Anotar("start another reader of the terminal");
@@ -85,8 +85,6 @@ protected:
         if (lector == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             EnElProcesador(procesador);
-            const sched_param prioridad{};
-            static_cast<void>(sched_setscheduler(0, SCHED_IDLE, &prioridad));
             // A read that the pause's making the description non-blocking meets is made again.
             for (unsigned char byte = 0;;) {
                 const ssize_t leido = read(pty.esclavo.Numero(), &byte, 1);
@@ -99,6 +97,15 @@ protected:
             }
         }
         return lector;
+    }
+
+    // While 'ultimo', the reader runs only when nothing else on its processor can, so that a key
+    // wakes the program first; else as any process, so that a loaded machine does not keep it from
+    // reading for long.
+    void LectorUltimo(bool ultimo) const
+    {
+        const sched_param prioridad{};
+        EXPECT_EQ(sched_setscheduler(lector, ultimo ? SCHED_IDLE : SCHED_OTHER, &prioridad), 0);
     }
 
     // The reader ends, before the terminal is looked at once the program has ended: it holds it open.
@@ -151,14 +158,16 @@ TEST_P(TerminalConOtroLector, ConOtroLectorUnaSenalTerminaLaPausa)
     };
     for (const std::string tecla : {"a", "b", "c", "d", "e"}) {
         ASSERT_HASTA(pty.EsperaEntrada(lector));
+        LectorUltimo(true);
         pty.Teclear(tecla);
-        ASSERT_TRUE(Hasta(
+        const bool leida = Hasta(
             [this, &tecla, &mirarLaCompartida] {
                 mirarLaCompartida();
                 return leidos.lectura.Muestra(tecla);
             },
-            mirarLaCompartida))
-            << Informe("the other reader to read the key");
+            mirarLaCompartida);
+        LectorUltimo(false);
+        ASSERT_TRUE(leida) << Informe("the other reader to read the key");
     }
     EXPECT_TRUE(!sinBloqueo || !caso.propia) << "the description the program shares was made non-blocking";
     ASSERT_TRUE(Enviar(programa, SIGTERM));
@@ -168,14 +177,13 @@ TEST_P(TerminalConOtroLector, ConOtroLectorUnaSenalTerminaLaPausa)
     EXPECT_EQ(pty.pantalla, EnPantalla(DialogoConEco() + kAviso));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Casos, TerminalConOtroLector,
-    ::testing::Values(CasoOtroLector{"DescripcionPropia", false, false, true},
-                      // refused by its name, opened as the controlling terminal
-                      CasoOtroLector{"ComoTerminalDeControl", true, false, true},
-                      // neither: the caller's
-                      CasoOtroLector{"DescripcionDelLlamador", true, true, false}),
-    NombreDelCaso<CasoOtroLector>);
+INSTANTIATE_TEST_SUITE_P(Casos, TerminalConOtroLector,
+                         ::testing::Values(CasoOtroLector{"DescripcionPropia", false, false, true},
+                                           // refused by its name, opened as the controlling terminal
+                                           CasoOtroLector{"ComoTerminalDeControl", true, false, true},
+                                           // neither: the caller's
+                                           CasoOtroLector{"DescripcionDelLlamador", true, true, false}),
+                         NombreDelCaso<CasoOtroLector>);
 
 // With standard input and output a pseudo-terminal's master, as a program that runs another on a
 // terminal of its own may leave them, the pause reads its key there and writes its prompt there: by its
