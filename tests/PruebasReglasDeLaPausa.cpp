@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoSenales{"tres de trabajo", {{SIGTTIN, 3}, {SIGCONT, 2}, {SIGTSTP, 1}}, SIGTTIN}));
 
 // A terminal's ordinary settings, as a shell leaves them.
-termios Ordinarios()
+termios Ordinarios() noexcept
 {
     termios ajustes{};
     ajustes.c_iflag = ICRNL | IXON | IUTF8;
@@ -69,13 +69,13 @@ termios Ordinarios()
     return ajustes;
 }
 
-termios Con(termios ajustes, tcflag_t termios::*campo, tcflag_t quitar, tcflag_t poner)
+termios Con(termios ajustes, tcflag_t termios::*campo, tcflag_t quitar, tcflag_t poner) noexcept
 {
     ajustes.*campo = (ajustes.*campo & ~quitar) | poner;
     return ajustes;
 }
 
-termios ConCaracter(termios ajustes, int cual, cc_t valor)
+termios ConCaracter(termios ajustes, int cual, cc_t valor) noexcept
 {
     ajustes.c_cc[cual] = valor;
     return ajustes;

@@ -235,7 +235,8 @@ TEST_P(TerminalConDash, UnTrabajoCuyoPadreSeVaDevuelveLosAjustesAlAcabar)
         ASSERT_HASTA(pty.EsperaEntrada(alumnos));
         ASSERT_TRUE(Enviar(padre, SIGKILL));
         ASSERT_HASTA(pty.Muestra("Killed\r\n$ "));
-        esperado += orden + "\n" + ecoDeRespuestas + Dialogo(false) + kAviso + "Killed\n$ ";
+        esperado.append(orden).append("\n").append(ecoDeRespuestas).append(Dialogo(false)).append(kAviso);
+        esperado += "Killed\n$ ";
         EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
         EXPECT_TRUE(pty.ConAjustesDeEspera(antes));
 
