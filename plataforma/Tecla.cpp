@@ -26,13 +26,27 @@ Pulsacion Letra(const unsigned char* bytes, int leidos)
     return continua && leidos < LargoDeLetra(bytes[0]) ? Pulsacion::Sigue : Pulsacion::Entera;
 }
 
-// After ESC [: parameter bytes (0x30 to 0x3F) and intermediate bytes (0x20 to 0x2F) go on, up to the
-// bound; a final byte (0x40 to 0x7E), or any other, ends it.
-Pulsacion Csi(const unsigned char* bytes, int leidos)
+// After ESC [ or ESC O (from 'bytes', the Escape): parameter bytes (0x30 to 0x3F) go on, and after
+// ESC [ intermediate bytes (0x20 to 0x2F) too, up to the bound; a final byte (0x40 to 0x7E), or any
+// other, ends it. Terminals send F1 to F4 with a modifier as SS3 with parameters, ESC O 1 ; 5 P.
+Pulsacion Secuencia(const unsigned char* bytes, int leidos, int limite)
 {
     const unsigned char ultimo = bytes[leidos - 1];
-    const bool sigue = leidos == 2 || (ultimo >= 0x20 && ultimo <= 0x3F);
-    return sigue && leidos < kLargoDeUnaPulsacion ? Pulsacion::Sigue : Pulsacion::Entera;
+    const unsigned char menor = bytes[1] == '[' ? 0x20 : 0x30;
+    const bool sigue = leidos == 2 || (ultimo >= menor && ultimo <= 0x3F);
+    return sigue && leidos < limite ? Pulsacion::Sigue : Pulsacion::Entera;
+}
+
+// An Escape's press from 'bytes', the Escape, with 'limite' bytes at most.
+Pulsacion TrasEscape(const unsigned char* bytes, int leidos, int limite)
+{
+    if (leidos == 1) {
+        return Pulsacion::Sigue;
+    }
+    if (bytes[1] == '[' || bytes[1] == 'O') {
+        return Secuencia(bytes, leidos, limite);
+    }
+    return Letra(bytes + 1, leidos - 1);
 }
 
 }  // namespace
@@ -42,14 +56,9 @@ Pulsacion Clasificar(const unsigned char* bytes, int leidos)
     if (bytes[0] != kEscape) {
         return Letra(bytes, leidos);
     }
-    if (leidos == 1) {
-        return Pulsacion::Sigue;
+    // Alt with a key that is itself an Escape's, as some terminals send Alt and an arrow: ESC ESC [ A.
+    if (leidos >= 2 && bytes[1] == kEscape) {
+        return TrasEscape(bytes + 1, leidos - 1, kLargoDeUnaPulsacion - 1);
     }
-    if (bytes[1] == '[') {
-        return Csi(bytes, leidos);
-    }
-    if (bytes[1] == 'O') {
-        return leidos == 2 ? Pulsacion::Sigue : Pulsacion::Entera;
-    }
-    return Letra(bytes + 1, leidos - 1);
+    return TrasEscape(bytes, leidos, kLargoDeUnaPulsacion);
 }

@@ -15,8 +15,9 @@ enum class Pulsacion {
 };
 
 // The press that 'bytes' (its first 'leidos' bytes, 1 to kLargoDeUnaPulsacion) begin: a UTF-8 letter, an
-// Escape alone, an Escape and a letter (Alt), ESC [ and a CSI sequence up to its final byte, or ESC O
-// and one byte. A byte that breaks a letter or a sequence ends the press all the same: it was read.
+// Escape alone, ESC [ and a CSI sequence up to its final byte, ESC O and an SS3 one up to its final
+// byte, or an Escape and any of these but another Escape's (Alt). A byte that breaks a letter or a
+// sequence ends the press all the same: it was read.
 Pulsacion Clasificar(const unsigned char* bytes, int leidos);
 
 #endif

@@ -1,7 +1,8 @@
 # Runs a test program of the Windows build's own main on one of its tests: CASO "cae", a test that
 # passes and a crash on the way out, after main has returned; CASO "falla", a test that fails. Either
 # run must end with a failure status, which is all that CTest judges a unit test's run by, and the
-# crash is named on standard error.
+# crash is named on standard error. The run reports in full whatever GTEST_BRIEF the test has: the
+# brief report has no list of failed tests.
 if(CASO STREQUAL "cae")
   set(filtro CaidaAlSalir.PasaYElProgramaCaeAlSalir)
   set(informe "\\[  PASSED  \\] 1 test\\.")
@@ -9,7 +10,6 @@ else()
   set(filtro CaidaAlSalir.FallaSinCaer)
   set(informe "\\[  FAILED  \\] 1 test, listed below")
 endif()
-# The whole report, whatever brevity the test run asks of the others.
 execute_process(COMMAND ${EMULADOR} ${PROGRAMA} --gtest_filter=${filtro} --gtest_brief=0
                 RESULT_VARIABLE estado OUTPUT_VARIABLE salida ERROR_VARIABLE errores)
 if(NOT salida MATCHES "${informe}")

@@ -1,4 +1,5 @@
 // The key's grammar on the bytes of a terminal's input, with no terminal: which of them one press takes.
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,12 @@ struct CasoPulsacion {
     int tomados;                   // the bytes of the press
     bool esperaElMomento = false;  // after them the press still goes on, and is whole once the moment passes
 };
+
+// A failed case names its description, not its bytes.
+void PrintTo(const CasoPulsacion& caso, std::ostream* salida)
+{
+    *salida << caso.descripcion;
+}
 
 class Gramatica : public ::testing::TestWithParam<CasoPulsacion> {};
 
@@ -57,7 +64,14 @@ INSTANTIATE_TEST_SUITE_P(
         CasoPulsacion{"CSI sin fin, cortado a 32 bytes tras el Escape", "\x1b[" + std::string(40, '1') + "x",
                       kLargoDeUnaPulsacion},
         CasoPulsacion{"F1 (SS3) y una letra", "\x1bOPx", 3}, CasoPulsacion{"SS3 a medias", "\x1bO", 2, true},
-        CasoPulsacion{"Alt y una letra", "\x1bxy", 2}, CasoPulsacion{"Alt y Escape", "\x1b\x1b[A", 2},
+        CasoPulsacion{"Alt y una letra", "\x1bxy", 2}, CasoPulsacion{"Alt y Escape", "\x1b\x1b", 2, true},
+        // Alt with a key that is a sequence, as PuTTY and rxvt send Alt+Up
+        CasoPulsacion{"Alt y flecha", "\x1b\x1b[Ax", 4}, CasoPulsacion{"Alt y F1 (SS3)", "\x1b\x1bOPx", 4},
+        CasoPulsacion{"Alt y CSI sin fin, cortado a 32 bytes tras el primer Escape",
+                      "\x1b\x1b[" + std::string(40, '1') + "x", kLargoDeUnaPulsacion},
+        CasoPulsacion{"Alt y Escape y una letra", "\x1b\x1bxy", 3}, CasoPulsacion{"Alt y Alt", "\x1b\x1b\x1bx", 3},
+        // SS3 with a modifier's parameters, as xterm sends Ctrl+F1
+        CasoPulsacion{"Ctrl+F1 (SS3 con parametros)", "\x1bO1;5Px", 6}, CasoPulsacion{"SS3 roto", "\x1bO\x03x", 3},
         // keys with modifiers, whose parameters the ';' separates
         CasoPulsacion{"Ctrl+Izquierda", "\x1b[1;5Dx", 6}, CasoPulsacion{"Mayusculas+F5", "\x1b[15;2~x", 7},
         CasoPulsacion{"Ctrl+Alt+Mayusculas+Arriba", "\x1b[1;8Ax", 6},

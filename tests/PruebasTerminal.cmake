@@ -9,7 +9,8 @@ function(alumnos_pruebas_terminal programa)
   set(fuentes ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   add_executable(pruebas_terminal ${fuentes}/PruebasTerminalTeclas.cpp ${fuentes}/PruebasTerminalSenales.cpp
                                   ${fuentes}/PruebasTerminalSalida.cpp ${fuentes}/PruebasTerminalShell.cpp
-                                  ${fuentes}/PruebasTerminalShellAjustes.cpp ${fuentes}/PruebasAyudantes.cpp
+                                  ${fuentes}/PruebasTerminalShellAjustes.cpp ${fuentes}/PruebasTerminalDescripciones.cpp
+                                  ${fuentes}/PruebasAyudantes.cpp
                                   ${fuentes}/MainPruebas.cpp)
   target_link_libraries(pruebas_terminal PRIVATE GTest::gtest)
   target_compile_definitions(pruebas_terminal PRIVATE "ALUMNOS_PROGRAMA=\"${programa}\""

@@ -208,6 +208,49 @@ TEST_P(TerminalConDash, UnTrabajoQueQuedaHuerfanoEnSegundoPlanoEsUnaLecturaFalli
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
 }
 
+// The program's parent goes while the pause waits, as a wrapper killed with 'kill -9' does, and dash
+// takes the terminal back with the wait's settings in force: the program is left orphaned in the
+// background. However the pause ends there, by a signal or by its ask for the terminal, which fails
+// where nothing can stop it, it puts back the settings it found, nobody else's having been set since.
+// The program's status is told by a shell of its own, under the one the test kills.
+TEST_P(TerminalConDash, UnTrabajoCuyoPadreSeVaDevuelveLosAjustesAlAcabar)
+{
+    struct Fin {
+        int senal;           // sent to the program once it is orphaned
+        const char* estado;  // its status, as its shell tells it
+        const char* error;   // its standard error, where its shell also tells of the signal
+    };
+    const Fin fines[] = {{SIGTERM, "143\n", "Terminated\n"},
+                         // the continue brings the pause to ask for the terminal
+                         {SIGCONT, "1\n", "alumnos: no se pudo leer la entrada estandar: Input/output error\n"}};
+    const std::string orden = "DENTRO='\"$PROGRAMA\" 2>\"$SALIDA.errores\"; echo $? >\"$SALIDA.estado\"' "
+                              "sh -c 'sh -c \"$DENTRO\"; :'";
+    // The answers are typed at once, and echoed before the program writes.
+    const std::string ecoDeRespuestas = "Luis\nAna\nPedro\nAna\n";
+    std::string esperado = "$ ";
+    for (const Fin& fin : fines) {
+        pty.Teclear(orden + "\r");
+        pty.Teclear(kRespuestas);
+        ASSERT_HASTA(pty.ConAjustesDeEspera(antes));
+        const pid_t padre = pty.PrimerPlano();
+        const pid_t suShell = HijoDe(padre);
+        const pid_t alumnos = HijoDe(suShell);
+        ASSERT_HASTA(pty.EsperaEntrada(alumnos));
+        ASSERT_TRUE(Enviar(padre, SIGKILL));
+        ASSERT_HASTA(pty.Muestra("Killed\r\n$ "));
+        esperado.append(orden).append("\n").append(ecoDeRespuestas).append(Dialogo(false)).append(kAviso);
+        esperado += "Killed\n$ ";
+        EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+        EXPECT_TRUE(pty.ConAjustesDeEspera(antes));
+
+        ASSERT_TRUE(Enviar(alumnos, fin.senal));
+        EXPECT_HASTA(Acabado(suShell));
+        EXPECT_EQ(estado.Contenido(), fin.estado);
+        EXPECT_EQ(errores.Contenido(), fin.error);
+        EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+    }
+}
+
 // Where a job at the pause is when its terminal goes away, its window closed, and where its output goes.
 enum class Parada { Ninguna, CtrlZ, SegundoPlano, Sigstop };
 

@@ -130,7 +130,8 @@ TEST_P(TerminalConShellQueRestaura, LosAjustesCambiadosTrasUnSigstopSonLosQueQue
 
 // Stopped by SIGSTOP under a shell that puts no settings of its own back, so that the wait's stay in
 // force, then continued in the background, where it stops at its read, and brought back: the settings
-// it found are still the ones it leaves, never the wait's taken for them.
+// it found are put back as it stops there, the wait's being still in force, and are the ones it leaves,
+// never the wait's taken for them.
 TEST_P(TerminalConDash, UnTrabajoParadoConSigstopYSeguidoEnSegundoPlanoDejaLosAjustes)
 {
     std::string esperado = "$ ";
@@ -146,6 +147,7 @@ TEST_P(TerminalConDash, UnTrabajoParadoConSigstopYSeguidoEnSegundoPlanoDejaLosAj
     pty.LeerLoQueHay();
     // The shell tells of the job's stop at its read before its prompt if it has learnt of it by then.
     ASSERT_TRUE(EsUnaDe(pty.pantalla, {esperado + "$ ", esperado + ParadoAlLeer() + "$ "}, esperado));
+    EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
     pty.Teclear("fg\r");
     ASSERT_HASTA(pty.Muestra(kAviso));
     ASSERT_HASTA(pty.ConAjustesDeEspera());
@@ -153,7 +155,7 @@ TEST_P(TerminalConDash, UnTrabajoParadoConSigstopYSeguidoEnSegundoPlanoDejaLosAj
     pty.Teclear("x");
     ASSERT_HASTA(pty.Muestra("$ "));
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
-    esperado += trabajo + "\n" + kAviso + "\n$ ";
+    esperado += "fg\n" + trabajo + "\n" + kAviso + "\n$ ";
     EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
 }
 

@@ -199,6 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // a sequence that never ends is cut at 32 bytes after its Escape
                       CasoTecla{"CsiSinFin", {"\x1b[" + std::string(40, '1') + "x"}, 0, std::string(9, '1') + "x"},
                       CasoTecla{"AltXYUnaLetraDeUnaVez", {"\x1bxy"}, 0, "y"},
+                      // Alt and an arrow as PuTTY and rxvt send it, and Ctrl+F1 as SS3 with parameters
+                      CasoTecla{"AltFlechaYUnaLetraDeUnaVez", {"\x1b\x1b[Ax"}, 0, "x"},
+                      CasoTecla{"AltFlechaEnTrozos", {"\x1b", "\x1b", "[", "A"}},
+                      CasoTecla{"CtrlF1YUnaLetraDeUnaVez", {"\x1bO1;5Px"}, 0, "x"},
                       CasoTecla{"AltEnieYUnaLetraDeUnaVez", {"\x1b\xc3\xb1x"}, 0, "x"},
                       // '@', the first of the final bytes
                       CasoTecla{"CsiConArrobaYUnaLetraDeUnaVez", {"\x1b[@x"}, 0, "x"},

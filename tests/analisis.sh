@@ -9,7 +9,7 @@ procesadores=$(nproc)
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 echo "clang-format: clean"
 
-# The native build's files (the program, its platform part for POSIX, the benchmark's floor, the
+# The native build's files (the program, its platform part for Linux, the benchmark's floor, the
 # tests), the fuzzing target's, which only clang builds, and the Wine console test's driver, a
 # project of its own that the cross build builds. Configured only: nothing is generated that they
 # include.
@@ -41,7 +41,7 @@ tidy() {
 # The analyser's path checks explore every path through each function: on the tests' large
 # gtest-expanded bodies that costs minutes for paths the tests' runs under the sanitizers and
 # memcheck already take. The tests get every other check; the program and the fuzzing target, all.
-tidy "$nativa" '/(src|plataforma|bench)/[^/]*\.cpp$'
+tidy "$nativa" '/(src|plataforma|plataforma/linux|bench)/[^/]*\.cpp$'
 tidy "$fuzz" '/fuzz/[^/]*\.cpp$'
 tidy "$nativa" '-checks=-clang-analyzer-*' '/tests/[^/]*\.cpp$'
 tidy "$consola" '-checks=-clang-analyzer-*' '/tests/.*\.cpp$'
@@ -58,7 +58,7 @@ echo "clang-tidy: clean"
 # does not follow. The Windows platform part is in no native build's compile commands, so cppcheck
 # reads it too as a folder.
 cppcheck --enable=warning,style,performance,portability --std=c++17 --language=c++ --error-exitcode=1 \
-  --inline-suppr --library=googletest --library=posix -q -j "$procesadores" -I src -I plataforma -I tests \
+  --inline-suppr --library=googletest --library=posix -q -j "$procesadores" -I src -I plataforma -I plataforma/linux -I tests \
   --suppress=missingIncludeSystem \
   '--suppress=constParameter:*src/Calumno.cpp' '--suppress=constParameter:*src/CLista.cpp' \
   '--suppress=unusedStructMember:*tests/*.cpp' \

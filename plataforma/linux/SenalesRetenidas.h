@@ -1,0 +1,72 @@
+// The pause's hold on signals. While it lives every signal is held back, but in the one wait and in
+// the calls that let a stop of job control in; there a signal the pause takes only has its coming
+// noted, for the wait to act on. Its end puts back each action and the mask it found, then sends again
+// the signal that ends the run. The only code here that sets an action or the mask, or sends a signal.
+#ifndef ALUMNOS_SENALES_RETENIDAS_H
+#define ALUMNOS_SENALES_RETENIDAS_H
+
+#include <cerrno>
+#include <csignal>
+
+class SenalesRetenidas {
+public:
+    SenalesRetenidas();
+    ~SenalesRetenidas();
+    SenalesRetenidas(const SenalesRetenidas&) = delete;
+    SenalesRetenidas& operator=(const SenalesRetenidas&) = delete;
+
+    // The mask of the one wait: the one found, with every signal the pause takes let in.
+    const sigset_t* MascaraDeEspera() const
+    {
+        return &mascaraDeEspera;
+    }
+
+    // Whether a signal has been noted since the last look.
+    static bool HayNotadas();
+
+    // The signal to act on of those noted since the last look (see SenalQueActua), or 0; the notes
+    // are cleared.
+    static int Tomar();
+
+    // Stops as 'senal' stops a job, and returns once the job is continued, or at once where the system
+    // stops nothing (an orphaned job).
+    void Detenerse(int senal);
+
+    // Makes 'llamada' with 'senal' let in, where the pause takes it, and returns what it returned, its
+    // errno kept: for a read or a write of the terminal from the background, the system's stop comes in
+    // during it. Held back, the system would take the stop as ignored and let the call through.
+    template <typename Llamada> auto DejandoEntrar(int senal, Llamada llamada) const
+    {
+        sigset_t mascara;
+        sigfillset(&mascara);
+        if (Atendida(senal)) {
+            sigdelset(&mascara, senal);
+        }
+        sigset_t antes;
+        sigprocmask(SIG_SETMASK, &mascara, &antes);
+        const auto hecho = llamada();
+        const int error = errno;
+        sigprocmask(SIG_SETMASK, &antes, nullptr);
+        errno = error;
+        return hecho;
+    }
+
+    // The signal to send again once all is put back, so that it ends the run as it would have.
+    void ReenviarAlFinal(int senal)
+    {
+        reenviar = senal;
+    }
+
+private:
+    enum class Accion { Anotar, PorDefecto, LaPrevia };
+
+    bool Atendida(int senal) const;
+    void Fijar(int senal, Accion accion) const;
+
+    struct sigaction previas[NSIG] {};
+    sigset_t mascaraPrevia{};
+    sigset_t mascaraDeEspera{};
+    int reenviar = 0;
+};
+
+#endif
