@@ -24,9 +24,13 @@ zip=build/windows-x86/paquetes/alumnos-${version}-windows-x86.zip
 
 # Fails unless two files are the same byte for byte, and shows how they differ.
 igual() {
-  local esperado=$1 obtenido=$2 que=$3
+  local esperado=$trabajo/igual.esperado obtenido=$trabajo/igual.obtenido que=$3 nombre=$1
+  # Each read once, into a file: a pipe that cmp has read is empty for diff.
+  cat "$1" >"$esperado"
+  cat "$2" >"$obtenido"
+  [[ $nombre != /dev/fd/* ]] || nombre="what is expected"
   if ! cmp -s "$esperado" "$obtenido"; then
-    echo "$que differs from $esperado:" >&2
+    echo "$que differs from $nombre:" >&2
     diff -u "$esperado" "$obtenido" >&2 || true
     cmp "$esperado" "$obtenido" >&2 || true
     exit 1
@@ -101,6 +105,16 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
 fi
 
+# Debian's armhf is ARMv7 at its oldest (the Pi 2's Cortex-A7), floating-point arguments in VFP
+# registers. Code for a later processor might still run under qemu and stop with SIGILL on that Pi,
+# so the architecture is read from the program's attributes: in a static one, the highest of all its
+# objects'.
+armv7() {
+  igual <(printf '%s\n' "Tag_CPU_arch: v7" "Tag_ABI_VFP_args: VFP registers") \
+        <(LC_ALL=C readelf -A "$1" | sed -n 's/^ *\(Tag_CPU_arch\|Tag_ABI_VFP_args\): /\1: /p') \
+        "the ARM architecture and floating-point calls of $2"
+}
+
 # The .deb and the .tar.gz of one Linux build: its Debian architecture, its program's ELF class,
 # machine and flags as readelf names them, the .deb's dependencies with the oldest versions that
 # have what its program takes, and whether the .tar.gz's static program is position-independent.
@@ -142,13 +156,8 @@ linux() {
   local programa=$aqui/deb/usr/bin/alumnos
   igual <(echo "$elf") <(LC_ALL=C readelf -h "$programa" | sed -n 's/^ *Class: *//p; s/^ *Machine: *//p; s/^ *Flags: *//p' | paste -sd ' ')\
         "the processor usr/bin/alumnos from $deb is built for"
-  # Debian's armhf is ARMv7 at its oldest (the Pi 2's Cortex-A7), floating-point arguments in VFP
-  # registers. Code for a later processor might still run under qemu and stop with SIGILL on that Pi,
-  # so the architecture is read from the program's attributes as well.
   if [ "$arq" = armhf ]; then
-    igual <(printf '%s\n' "Tag_CPU_arch: v7" "Tag_ABI_VFP_args: VFP registers") \
-          <(LC_ALL=C readelf -A "$programa" | sed -n 's/^ *\(Tag_CPU_arch\|Tag_ABI_VFP_args\): /\1: /p') \
-          "the ARM architecture and floating-point calls of usr/bin/alumnos from $deb"
+    armv7 "$programa" "usr/bin/alumnos from $deb"
   fi
   ejemplo "$programa" $e2e/pausa.posix.out "usr/bin/alumnos from $deb" "${como[@]}"
   programas+=("$programa" "${emulador:--}")
@@ -192,6 +201,9 @@ linux() {
   "$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$cache")" "$aqui/pelado"
   "$(sed -n 's/^CMAKE_OBJCOPY:FILEPATH=//p' "$cache")" --remove-section=.comment --remove-section=.note "$aqui/pelado"
   igual "$aqui/pelado" "$estatico" "bin/alumnos from $tgz, as $sin_pelar stripped"
+  if [ "$arq" = armhf ]; then
+    armv7 "$estatico" "bin/alumnos from $tgz"
+  fi
   cmake "-DPROGRAMA=$estatico" "-DSIN_PELAR=$sin_pelar" "-DPIE=$pie" -DCOMANDOS="build/$carpeta/compile_commands.json" \
         -DFUENTES="$PWD" "-DPROCESADOR=${procesador_de[$arq]}" \
         "-DOBJDUMP=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$cache")" "-DNM=$(sed -n 's/^CMAKE_NM:FILEPATH=//p' "$cache")" \
