@@ -1,5 +1,5 @@
 # Fails when the Linux program lacks the hardening it is built with (cmake/Endurecimiento.cmake).
-#   cmake -DPROGRAMA=elf [-DFORTIFICADO=OFF] [-DPIE=ON|OFF] [-DSIN_PELAR=elf] [-DOBJDUMP=objdump
+#   cmake -DPROGRAMA=elf [-DFORTIFICADO=OFF] [-DPIE=ON|OFF] [-DSIN_PELAR=elf] [-DDINAMICO=elf] [-DOBJDUMP=objdump
 #         -DNM=nm] [-DCOMANDOS=compile_commands.json -DFUENTES=source-dir -DPROCESADOR=cpu]
 #         -P Endurecimiento.cmake
 #
@@ -150,25 +150,47 @@ if(estatico)
   list(JOIN llamadas "|" patron)
   # objdump names a call by any of its symbols: the C library's aliases (___snprintf_chk) count.
   set(patron "_*(${patron})")
-  execute_process(COMMAND ${OBJDUMP} -d "${SIN_PELAR}"
-                  COMMAND grep -E "^[0-9a-f]+ <|<${patron}>"
-                  OUTPUT_VARIABLE codigo RESULT_VARIABLE estado)
-  if(NOT estado STREQUAL "0")
-    message(FATAL_ERROR "${OBJDUMP} -d ${SIN_PELAR} failed (status ${estado})")
-  endif()
-  string(REPLACE "\n" ";" codigo "${codigo}")
-  set(funcion "")
-  foreach(linea IN LISTS codigo)
-    if(linea MATCHES "^[0-9a-f]+ <([^>]+)>:$")
-      set(funcion "${CMAKE_MATCH_1}")
-    elseif(linea MATCHES "<${patron}>" AND funcion IN_LIST propias)
-      list(APPEND desde_${CMAKE_MATCH_1} "${funcion}")
+  # llamantes(PROGRAM PREFIX): for each call, PREFIX_<call> lists the program's own functions that make it.
+  function(llamantes programa prefijo)
+    execute_process(COMMAND ${OBJDUMP} -d "${programa}"
+                    COMMAND grep -E "^[0-9a-f]+ <|<${patron}(@plt)?>"
+                    OUTPUT_VARIABLE codigo RESULT_VARIABLE estado)
+    if(NOT estado STREQUAL "0")
+      message(FATAL_ERROR "${OBJDUMP} -d ${programa} failed (status ${estado})")
     endif()
-  endforeach()
+    string(REPLACE "\n" ";" codigo "${codigo}")
+    set(funcion "")
+    foreach(linea IN LISTS codigo)
+      if(linea MATCHES "^[0-9a-f]+ <([^>]+)>:$")
+        set(funcion "${CMAKE_MATCH_1}")
+      # A dynamic program calls them through its PLT.
+      elseif(linea MATCHES "<${patron}(@plt)?>" AND funcion IN_LIST propias)
+        list(APPEND ${prefijo}_${CMAKE_MATCH_1} "${funcion}")
+      endif()
+    endforeach()
+    foreach(llamada IN LISTS llamadas)
+      list(REMOVE_DUPLICATES ${prefijo}_${llamada})
+      set(${prefijo}_${llamada} "${${prefijo}_${llamada}}" PARENT_SCOPE)
+    endforeach()
+  endfunction()
+  llamantes("${SIN_PELAR}" desde)
+  # Each of those that make a call in the dynamic program (DINAMICO, from the same sources) makes it in
+  # the static one too: a source built without the canary or fortification for the static program alone
+  # would otherwise pass while the others' calls still showed.
+  if(DINAMICO)
+    llamantes("${DINAMICO}" como)
+    foreach(llamada IN LISTS llamadas)
+      set(perdidas "${como_${llamada}}")
+      list(REMOVE_ITEM perdidas ${desde_${llamada}})
+      if(perdidas)
+        message(FATAL_ERROR "${SIN_PELAR}: these of its own functions do not call ${llamada} as they do in "
+                            "${DINAMICO}: ${perdidas}")
+      endif()
+    endforeach()
+  endif()
   set(faltan "")
   set(vistas "")
   foreach(llamada IN LISTS llamadas)
-    list(REMOVE_DUPLICATES desde_${llamada})
     list(LENGTH desde_${llamada} cuantas)
     if(cuantas EQUAL 0)
       list(APPEND faltan "${llamada}")
