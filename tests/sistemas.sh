@@ -61,22 +61,36 @@ trabajo=$(realpath "$(mktemp -d)")
 # registers it removes again, and it mounts binfmt_misc only where it is not.
 registrados=()
 binfmt_montado=0
+# The processes this script started, children first seen first: its systems built side by side, and
+# what each runs (debootstrap's first stage runs outside the systems' roots).
+descendientes() {
+  local hijo
+  for hijo in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
+    echo "$hijo"
+    descendientes "$hijo"
+  done
+}
 limpiar() {
-  local estado=$? punto manejador proceso vuelta
+  local estado=$? punto manejador proceso vuelta suyos
   trap '' INT TERM HUP
   trap - EXIT
   for vuelta in TERM KILL; do
+    suyos=$(descendientes $$)
+    for proceso in $suyos; do
+      kill -s "$vuelta" "$proceso" 2>/dev/null || true
+    done
     for proceso in /proc/[0-9]*; do
       [[ $(readlink "$proceso/root" 2>/dev/null) == "$trabajo"/* ]] && kill -s "$vuelta" "${proceso#/proc/}" 2>/dev/null || true
     done
     [ "$vuelta" = KILL ] || sleep 1
   done
+  wait 2>/dev/null || true
   while read -r punto; do
     umount "$punto" 2>/dev/null || umount -l "$punto" || true
   done < <(awk -v raiz="$trabajo" 'index($5, raiz "/") == 1 { print $5 }' /proc/self/mountinfo | sort -r)
   for manejador in "${registrados[@]}"; do echo -1 >"/proc/sys/fs/binfmt_misc/$manejador" || true; done
   ((binfmt_montado == 0)) || umount /proc/sys/fs/binfmt_misc || true
-  rm -rf --one-file-system "$trabajo"
+  rm -rf --one-file-system "$trabajo" || true
   exit "$estado"
 }
 trap limpiar EXIT
@@ -101,7 +115,7 @@ done
 # shows it, the line ends a terminal's; the terminal without echo and line editing while it waits,
 # as it was once the program ends, and no processor time spent over one second of waiting.
 cat >"$trabajo/pausa.py" <<'FIN'
-import os, pty, select, sys, termios, time
+import os, pty, select, signal, sys, termios, time
 orden, fin = sys.argv[1:-1], sys.argv[-1]
 respuestas = open("tests/e2e/ejemplo.in", "rb").read().split()
 esperado = open("tests/e2e/ejemplo.out", "rb").read()
@@ -115,6 +129,8 @@ for pregunta, respuesta in zip(preguntas, respuestas):
 pantalla = (pantalla + resto + pausa).replace(b"\n", b"\r\n")
 hijo, pty_fd = pty.fork()
 if hijo == 0:
+    # Ctrl+C is to reach the program as at a shell's prompt, whatever this script's caller ignored.
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
     os.execvp(orden[0], orden)
 visto = b""
 # Reads until TEXTO shows after DESDE in what the terminal showed; where it ends, or -1.
