@@ -225,12 +225,11 @@ TEST_P(TerminalConDash, UnTrabajoCuyoPadreSeVaDevuelveLosAjustesAlAcabar)
                          {SIGCONT, "1\n", "alumnos: no se pudo leer la entrada estandar: Input/output error\n"}};
     const std::string orden = "DENTRO='\"$PROGRAMA\" 2>\"$SALIDA.errores\"; echo $? >\"$SALIDA.estado\"' "
                               "sh -c 'sh -c \"$DENTRO\"; :'";
-    // The answers are typed at once, and echoed before the program writes.
-    const std::string ecoDeRespuestas = "Luis\nAna\nPedro\nAna\n";
     std::string esperado = "$ ";
     for (const Fin& fin : fines) {
         pty.Teclear(orden + "\r");
-        pty.Teclear(kRespuestas);
+        // Each answer after its prompt, so that the screen is the same however the machine is loaded.
+        ASSERT_NO_FATAL_FAILURE(LlegarALaPausa());
         ASSERT_HASTA(pty.ConAjustesDeEspera(antes));
         const pid_t padre = pty.PrimerPlano();
         const pid_t suShell = HijoDe(padre);
@@ -238,7 +237,7 @@ TEST_P(TerminalConDash, UnTrabajoCuyoPadreSeVaDevuelveLosAjustesAlAcabar)
         ASSERT_HASTA(pty.EsperaEntrada(alumnos));
         ASSERT_TRUE(Enviar(padre, SIGKILL));
         ASSERT_HASTA(pty.Muestra("Killed\r\n$ "));
-        esperado.append(orden).append("\n").append(ecoDeRespuestas).append(Dialogo(false)).append(kAviso);
+        esperado.append(orden).append("\n").append(DialogoConEco()).append(kAviso);
         esperado += "Killed\n$ ";
         EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
         EXPECT_TRUE(pty.ConAjustesDeEspera(antes));
