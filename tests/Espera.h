@@ -89,6 +89,31 @@ inline std::vector<std::vector<int>> LineasComunes(const std::vector<std::string
     return comun;
 }
 
+// The steps of a comparison of lines, a line each, its mark first, as Diferencias writes them.
+inline std::string PasosEscritos(const std::vector<std::pair<char, std::string>>& pasos)
+{
+    std::string texto;
+    // Of a run of lines only one side has, the first 8: the awaited ones, after them, stay on the
+    // first screen of a report.
+    std::size_t enLaRacha = 0;
+    for (std::size_t k = 0; k < pasos.size(); ++k) {
+        const auto cerca = [&pasos, k](std::size_t d) {
+            return (k >= d && pasos[k - d].first != ' ') || (k + d < pasos.size() && pasos[k + d].first != ' ');
+        };
+        enLaRacha = k > 0 && pasos[k].first != ' ' && pasos[k].first == pasos[k - 1].first ? enLaRacha + 1 : 0;
+        if (enLaRacha >= 8) {
+            if (enLaRacha == 8) {
+                texto += std::string(1, pasos[k].first) + " ...\n";
+            }
+        } else if (pasos[k].first != ' ' || cerca(1) || cerca(2)) {
+            texto += std::string(1, pasos[k].first) + " " + LineaEscapada(pasos[k].second) + "\n";
+        } else if (texto.size() < 4 || texto.compare(texto.size() - 4, 4, "...\n") != 0) {
+            texto += "...\n";
+        }
+    }
+    return texto;
+}
+
 // The lines of 'hubo' against those of 'esperado', each escaped on a line of its own: "  " before a
 // line both have, "- " before one only 'hubo' has, "+ " before one only 'esperado' has; of the lines
 // both have, only the two around each difference are kept.
@@ -119,18 +144,7 @@ inline std::string Diferencias(const std::string& hubo, const std::string& esper
             pasos.emplace_back('+', b[j++]);
         }
     }
-    std::string texto;
-    for (std::size_t k = 0; k < pasos.size(); ++k) {
-        const auto cerca = [&pasos, k](std::size_t d) {
-            return (k >= d && pasos[k - d].first != ' ') || (k + d < pasos.size() && pasos[k + d].first != ' ');
-        };
-        if (pasos[k].first != ' ' || cerca(1) || cerca(2)) {
-            texto += std::string(1, pasos[k].first) + " " + LineaEscapada(pasos[k].second) + "\n";
-        } else if (texto.size() < 4 || texto.compare(texto.size() - 4, 4, "...\n") != 0) {
-            texto += "...\n";
-        }
-    }
-    return texto;
+    return PasosEscritos(pasos);
 }
 
 // What a wait hopes for, for its report: a reader's text, noted by the condition that looks for it,
@@ -250,6 +264,16 @@ constexpr std::chrono::milliseconds kAcabados = std::chrono::seconds(1);
 // this, and a test that answers the program at once must not be held up by it.
 constexpr std::chrono::milliseconds kEntreMiradas = std::chrono::milliseconds(250);
 
+// Why a wait gives up on processes that stand as 'quietud' says.
+inline std::string RazonDeRendirse(const Quietud& quietud)
+{
+    if (quietud.acabados) {
+        return "the program had ended" + (quietud.fin.empty() ? "" : ": " + quietud.fin);
+    }
+    return "every process started on the terminal had been waiting for input for " +
+           std::to_string(kQuietos.count() / 1000) + " s";
+}
+
 // Waits until 'condicion' holds, doing 'mientras' between looks; false if it does not within 'limite',
 // or once the processes watched have stood still for kQuietos (kAcabados) with the condition still false.
 inline bool Hasta(const std::function<bool()>& condicion, const std::function<void()>& mientras = UnMomento,
@@ -285,10 +309,7 @@ inline bool Hasta(const std::function<bool()>& condicion, const std::function<vo
                 if (condicion()) {
                     return true;
                 }
-                Vigilancia::Razon() = quietud.acabados
-                                          ? "the program had ended" + (quietud.fin.empty() ? "" : ": " + quietud.fin)
-                                          : "every process started on the terminal had been waiting for input for " +
-                                                std::to_string(kQuietos.count() / 1000) + " s";
+                Vigilancia::Razon() = RazonDeRendirse(quietud);
                 return false;
             }
         }

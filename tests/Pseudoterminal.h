@@ -347,7 +347,15 @@ public:
         ASSERT_HASTA(EsperaEntrada(lector, dormidas) || Acabado(vigilado)) << Describir(vigilado);
         const std::size_t visto = pantalla.size();
         LeerLoQueHay();
-        EXPECT_FALSE(Acabado(vigilado) || Acabado(hijo)) << Informe("a wait for input");
+        int estado = 0;
+        EXPECT_FALSE(Acabado(vigilado) || Acabado(hijo))
+            << "the program ended before it waited for input"
+            << (EstadoDeSalida(estado) ? (WIFEXITED(estado) ? ", exit status " + std::to_string(WEXITSTATUS(estado))
+                                                            : ", by signal " + NombreDeSenal(WTERMSIG(estado)))
+                                       : std::string())
+            << "\n"
+            << Pantallas::Mostradas() << "last steps sent:\n"
+            << Bitacora::Pasos();
         EXPECT_EQ(Escapado(pantalla.substr(visto)), "") << "shown after the wait began";
     }
 
