@@ -107,6 +107,12 @@ bool Espera::Atender(const Suceso& suceso, Final& final)
         final.senal = suceso.dato;
         break;
     case Llegada::Parada:
+        // The terminal's stop for a job in the background is stale once the job is in front again: a
+        // 'bg' and at once an 'fg' bring it there with the stop still on its way.
+        if ((suceso.dato == SIGTTIN || suceso.dato == SIGTTOU) && SenalesRetenidas::DelSistema(suceso.dato) &&
+            terminal.Nuestro()) {
+            return false;
+        }
         AlPararse(suceso.dato);
         return false;
     case Llegada::Continuacion:

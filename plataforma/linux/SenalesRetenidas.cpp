@@ -11,14 +11,17 @@ const int kSenalesDeFin[] = {
     SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS, SIGSTKFLT, SIGPOLL, SIGPWR,
 };
 
-// When each signal last came, as a count of arrivals (0: not since the last look), and the count.
+// When each signal last came, as a count of arrivals (0: not since the last look), and the count;
+// and whether it last came from the system itself (a terminal's stop for the background), not sent.
 volatile std::sig_atomic_t cuando[NSIG];
 volatile std::sig_atomic_t ultima;
+volatile std::sig_atomic_t delSistema[NSIG];
 
-void AnotarLlegada(int senal)
+void AnotarLlegada(int senal, siginfo_t* datos, void* /*contexto*/)
 {
     ultima = ultima + 1;
     cuando[senal] = ultima;
+    delSistema[senal] = datos != nullptr && datos->si_code == SI_KERNEL ? 1 : 0;
 }
 
 // Calls 'funcion' with each signal the pause handles, or leaves as the caller set it aside.
@@ -64,6 +67,11 @@ SenalesRetenidas::~SenalesRetenidas()
     }
 }
 
+bool SenalesRetenidas::DelSistema(int senal)
+{
+    return senal > 0 && senal < NSIG && delSistema[senal] != 0;
+}
+
 bool SenalesRetenidas::HayNotadas()
 {
     return ultima != 0;
@@ -107,7 +115,8 @@ void SenalesRetenidas::Fijar(int senal, Accion accion) const
     struct sigaction nueva {};
     sigfillset(&nueva.sa_mask);
     if (accion == Accion::Anotar) {
-        nueva.sa_handler = AnotarLlegada;
+        nueva.sa_sigaction = AnotarLlegada;
+        nueva.sa_flags = SA_SIGINFO;
     } else if (accion == Accion::PorDefecto) {
         nueva.sa_handler = SIG_DFL;
     } else {

@@ -24,6 +24,10 @@ public:
     // Whether a signal has been noted since the last look.
     static bool HayNotadas();
 
+    // Whether 'senal' last came from the system itself, as a terminal stops a job in the background
+    // that reads or writes it, rather than sent by a process.
+    static bool DelSistema(int senal);
+
     // The signal to act on of those noted since the last look (see SenalQueActua), or 0; the notes
     // are cleared.
     static int Tomar();
