@@ -134,6 +134,9 @@ protected:
 TEST_P(TerminalConOtroLector, ConOtroLectorUnaSenalTerminaLaPausa)
 {
     const CasoOtroLector& caso = GetParam();
+    if (caso.otroUsuario && geteuid() != 0) {
+        GTEST_SKIP() << "only root can start the program as another user, one who may not open root's terminal";
+    }
     const int procesador = UnProcesador();
     pty.Arrancar(Orden(caso), [procesador, sinControl = caso.sinTerminalDeControl] {
         EnElProcesador(procesador);
