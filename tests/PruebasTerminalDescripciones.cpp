@@ -4,6 +4,7 @@
 // and it reads its key where the caller's reads go.
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,12 @@ protected:
     void LectorUltimo(bool ultimo) const
     {
         const sched_param prioridad{};
-        EXPECT_EQ(sched_setscheduler(lector, ultimo ? SCHED_IDLE : SCHED_OTHER, &prioridad), 0);
+        const int hecho = sched_setscheduler(lector, ultimo ? SCHED_IDLE : SCHED_OTHER, &prioridad);
+        // Out of the idle class only root may come back, where RLIMIT_NICE allows no other: there the
+        // reader stays last.
+        if (ultimo || geteuid() == 0) {
+            EXPECT_EQ(hecho, 0) << std::strerror(errno);
+        }
     }
 
     // The reader ends, before the terminal is looked at once the program has ended: it holds it open.
