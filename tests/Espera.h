@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -54,14 +55,24 @@ inline std::string Escapado(const std::string& bytes)
 }
 
 // A screen for a report: its size, then each of its lines escaped on a line of its own.
+// The lines of 'texto', each with its line end, the last one without where it has none; the first
+// 'maximo' of them.
+inline std::vector<std::string> Lineas(const std::string& texto, std::size_t maximo = SIZE_MAX)
+{
+    std::vector<std::string> todas;
+    for (std::size_t desde = 0; desde < texto.size() && todas.size() < maximo;) {
+        const std::size_t fin = std::min(texto.find('\n', desde), texto.size() - 1);
+        todas.push_back(texto.substr(desde, fin + 1 - desde));
+        desde = fin + 1;
+    }
+    return todas;
+}
+
 inline std::string EscapadoPorLineas(const std::string& pantalla)
 {
     std::string texto = "(" + std::to_string(pantalla.size()) + " bytes):\n";
-    std::size_t desde = 0;
-    while (desde < pantalla.size()) {
-        const std::size_t fin = std::min(pantalla.find('\n', desde), pantalla.size() - 1);
-        texto += "  " + Escapado(pantalla.substr(desde, fin + 1 - desde)) + "\n";
-        desde = fin + 1;
+    for (const std::string& linea : Lineas(pantalla)) {
+        texto += "  " + Escapado(linea) + "\n";
     }
     return texto;
 }
@@ -121,17 +132,8 @@ inline std::string Diferencias(const std::string& hubo, const std::string& esper
 {
     // The table of common lines grows with the product of the two counts: a screen's worth each is
     // what a report needs.
-    const auto lineas = [](const std::string& texto) {
-        std::vector<std::string> todas;
-        for (std::size_t desde = 0; desde < texto.size() && todas.size() < 2000;) {
-            const std::size_t fin = std::min(texto.find('\n', desde), texto.size() - 1);
-            todas.push_back(texto.substr(desde, fin + 1 - desde));
-            desde = fin + 1;
-        }
-        return todas;
-    };
-    const std::vector<std::string> a = lineas(hubo);
-    const std::vector<std::string> b = lineas(esperado);
+    const std::vector<std::string> a = Lineas(hubo, 2000);
+    const std::vector<std::string> b = Lineas(esperado, 2000);
     const std::vector<std::vector<int>> comun = LineasComunes(a, b);
     std::vector<std::pair<char, std::string>> pasos;
     for (std::size_t i = 0, j = 0; i < a.size() || j < b.size();) {

@@ -361,6 +361,13 @@ inline std::string NombreDeSenal(int senal)
     return nombre != nullptr ? "SIG" + std::string(nombre) : std::to_string(senal);
 }
 
+// How a process ended, by its wait status: "exit status 1", "end by signal SIGTERM".
+inline std::string ComoAcabo(int estado)
+{
+    return WIFEXITED(estado) ? "exit status " + std::to_string(WEXITSTATUS(estado))
+                             : "end by signal " + NombreDeSenal(WTERMSIG(estado));
+}
+
 // Sends 'senal' to 'pid', noted for the report; true if it was sent.
 inline bool Enviar(pid_t pid, int senal)
 {

@@ -350,10 +350,7 @@ public:
         int estado = 0;
         EXPECT_FALSE(Acabado(vigilado) || Acabado(hijo))
             << "the program ended before it waited for input"
-            << (EstadoDeSalida(estado) ? (WIFEXITED(estado) ? ", exit status " + std::to_string(WEXITSTATUS(estado))
-                                                            : ", by signal " + NombreDeSenal(WTERMSIG(estado)))
-                                       : std::string())
-            << "\n"
+            << (EstadoDeSalida(estado) ? ": " + ComoAcabo(estado) : std::string()) << "\n"
             << Pantallas::Mostradas() << "last steps sent:\n"
             << Bitacora::Pasos();
         EXPECT_EQ(Escapado(pantalla.substr(visto)), "") << "shown after the wait began";
@@ -450,8 +447,7 @@ private:
         quietud.acabados = TodosAcabados(procesos);
         int estado = 0;
         if (quietud.acabados && EstadoDeSalida(estado)) {
-            quietud.fin = WIFEXITED(estado) ? "exit status " + std::to_string(WEXITSTATUS(estado))
-                                            : std::string("end by signal ") + NombreDeSenal(WTERMSIG(estado));
+            quietud.fin = ComoAcabo(estado);
         }
         quietud.marca += std::to_string(pantalla.size());
         return quietud;
