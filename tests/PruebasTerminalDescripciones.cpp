@@ -42,6 +42,19 @@ std::vector<std::string> Orden(const CasoOtroLector& caso)
     return orden;
 }
 
+// Whether the other user may run the program where it is: a build in a folder that only its owner may
+// enter (mktemp -d makes one) is out of its reach.
+bool OtroUsuarioLoArranca()
+{
+    const pid_t prueba = fork();
+    if (prueba == 0) {
+        const bool puede = setgid(65534) == 0 && setuid(65534) == 0 && access(ALUMNOS_PROGRAMA, X_OK) == 0;
+        _exit(puede ? 0 : 1);
+    }
+    int estado = -1;
+    return prueba > 0 && waitpid(prueba, &estado, 0) == prueba && WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
+}
+
 // Gives up the controlling terminal, as a daemon does: the system hangs up on the foreground as it
 // goes, which the process that gives it up ignores meanwhile.
 void SinTerminalDeControl()
@@ -142,6 +155,9 @@ TEST_P(TerminalConOtroLector, ConOtroLectorUnaSenalTerminaLaPausa)
     const CasoOtroLector& caso = GetParam();
     if (caso.otroUsuario && geteuid() != 0) {
         GTEST_SKIP() << "only root can start the program as another user, one who may not open root's terminal";
+    }
+    if (caso.otroUsuario && !OtroUsuarioLoArranca()) {
+        GTEST_SKIP() << "the other user may not reach " << ALUMNOS_PROGRAMA << " (a folder only its owner may enter)";
     }
     const int procesador = UnProcesador();
     pty.Arrancar(Orden(caso), [procesador, sinControl = caso.sinTerminalDeControl] {

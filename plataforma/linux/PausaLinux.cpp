@@ -207,7 +207,13 @@ int Espera::PedirElTerminal() const
 void Espera::AlPararse(int senal)
 {
     terminal.DevolverAjustes();
-    senales.Detenerse(senal);
+    if (senal == SIGTTIN && SenalesRetenidas::DelSistema(senal)) {
+        // The terminal's stop for a read from the background is taken by reading again: a stop of the
+        // pause's own making could come after an 'fg' that had just brought the job in front.
+        static_cast<void>(senales.ParandoEn(SIGTTIN, [this] { return terminal.LeerNada(); }));
+    } else {
+        senales.Detenerse(senal);
+    }
     if (terminal.Nuestro()) {
         terminal.PonerAjustesDeEspera();
     }

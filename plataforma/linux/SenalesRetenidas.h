@@ -55,6 +55,19 @@ public:
         return hecho;
     }
 
+    // Makes 'llamada' with 'senal' let in at the system's own action: a read of the terminal from the
+    // background then stops the job there, the system telling at that instant whether the job is still
+    // in the background, so that one brought in front meanwhile is not stopped.
+    template <typename Llamada> auto ParandoEn(int senal, Llamada llamada) const
+    {
+        Fijar(senal, Accion::PorDefecto);
+        const auto hecho = DejandoEntrar(senal, llamada);
+        const int error = errno;
+        Fijar(senal, Accion::Anotar);
+        errno = error;
+        return hecho;
+    }
+
     // The signal to send again once all is put back, so that it ends the run as it would have.
     void ReenviarAlFinal(int senal)
     {
