@@ -295,6 +295,8 @@ echo "summary: instalar ran"
 FIN
 cat >"$marcha/tests/analisis.sh" <<'FIN'
 touch "$TMPDIR/de-analisis"
+# Interrupted, the suite must end it: a step that ended first would be one line more, however busy the machine.
+[ "$CASO" != interrumpida ] || exec sleep infinity
 bash "$MARCHA/hasta.sh" 'running: sin-gtest [0-9]+ s, ana.*'
 case $TMPDIR in "$EXTERNO"/?*) donde=in ;; *) donde=outside ;; esac
 echo "summary: analisis ran, its temporary files $donde a folder of the run's"
