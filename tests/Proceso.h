@@ -149,9 +149,20 @@ inline bool Dormido(pid_t pid)
     return ProcesoDe(pid).estado == 'S';
 }
 
+// Every thread stopped: a process with threads of its own (the emulator's) has stopped, and its parent
+// is told, only once the last one has.
 inline bool Detenido(pid_t pid)
 {
-    return ProcesoDe(pid).estado == 'T';
+    const std::string ruta = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    bool alguno = false;
+    for (const auto& hilo : std::filesystem::directory_iterator(ruta, error)) {
+        if (ProcesoEn(hilo.path().string()).estado != 'T') {
+            return false;
+        }
+        alguno = true;
+    }
+    return alguno && !error;
 }
 
 // Ended, whether its parent has taken its status yet or not.

@@ -43,7 +43,7 @@ TEST_P(TerminalConShell, UnTrabajoSeguidoEnSegundoPlanoNoTocaElTerminal)
     EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
     esperado += SeguirEnSegundoPlano();
     ASSERT_HASTA(pty.Muestra("$ "));
-    ASSERT_HASTA(Detenido(programa));
+    ASSERT_HASTA(DetenidoYSabido());
     pty.LeerLoQueHay();
     // The shell tells of the job's stop at its read before its prompt if it has learnt of it by then.
     ASSERT_TRUE(EsUnaDe(pty.pantalla, {esperado + "$ ", esperado + ParadoAlLeer() + "$ "}, esperado));
@@ -82,7 +82,7 @@ TEST_P(TerminalConShell, UnaParadaEnviadaDeFueraDevuelveElTerminalComoEstaba)
     ASSERT_NO_FATAL_FAILURE(esperado += LlegarALaPausaDesdeLaShell());
     for (const Parada& parada : paradas) {
         ASSERT_TRUE(Enviar(programa, parada.senal));
-        ASSERT_HASTA(Detenido(programa));
+        ASSERT_HASTA(DetenidoYSabido());
         ASSERT_HASTA(pty.Muestra("$ "));
         EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes)) << "stopped by " << strsignal(parada.senal);
         esperado += parada.linea + trabajo + "\n$ ";

@@ -74,7 +74,7 @@ TEST_P(TerminalConShell, UnTrabajoQueLlegaALaPausaEnSegundoPlanoSeDetieneSinToca
     // Room in the pipe: the program goes on to its pause, in the background.
     ASSERT_HASTA(tuberia.Muestra(kAviso));
     EXPECT_EQ(tuberia.pantalla, primero + lleno + dialogo.substr(primero.size()) + kAviso);
-    ASSERT_HASTA(Detenido(programa));
+    ASSERT_HASTA(DetenidoYSabido());
     pty.LeerLoQueHay();
     EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
     EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));

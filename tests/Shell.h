@@ -186,7 +186,7 @@ protected:
         const Llamada llamada(desde);
         [this] {
             pty.Teclear("\x1a");
-            ASSERT_HASTA(Detenido(programa))
+            ASSERT_HASTA(DetenidoYSabido())
                 << Describir(programa) << "the terminal serves group " << pty.PrimerPlano();
             ASSERT_HASTA(pty.Muestra("$ "));
             EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
@@ -200,7 +200,7 @@ protected:
         const Llamada llamada(desde);
         [this] {
             ASSERT_TRUE(Enviar(programa, SIGSTOP));
-            ASSERT_HASTA(Detenido(programa));
+            ASSERT_HASTA(DetenidoYSabido());
             ASSERT_HASTA(pty.Muestra("$ "));
         }();
         return GetParam().paradoConSigstop + trabajo + "\n$ ";
@@ -262,6 +262,13 @@ protected:
             EXPECT_TRUE(MismosAjustes(pty.Ajustes(), finales));
         }();
         return fin + "$ echo \"estado=$?\"\nestado=0\n$ ";
+    }
+
+    // The job stopped, and the shell has heard of it: asleep at its prompt again, nothing pending. bash's
+    // 'fg' continues only a job it knows has stopped.
+    bool DetenidoYSabido() const
+    {
+        return Detenido(programa) && pty.EsperaEntrada(pty.hijo);
     }
 
     termios antes{};    // the settings the shell gave the terminal for the program
