@@ -186,8 +186,7 @@ protected:
         const Llamada llamada(desde);
         [this] {
             pty.Teclear("\x1a");
-            ASSERT_HASTA(DetenidoYSabido())
-                << Describir(programa) << "the terminal serves group " << pty.PrimerPlano();
+            ASSERT_HASTA(DetenidoYSabido()) << Describir(programa) << "the terminal serves group " << pty.PrimerPlano();
             ASSERT_HASTA(pty.Muestra("$ "));
             EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
         }();
