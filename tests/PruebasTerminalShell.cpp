@@ -250,6 +250,41 @@ TEST_P(TerminalConDash, UnTrabajoCuyoPadreSeVaDevuelveLosAjustesAlAcabar)
     }
 }
 
+// The program's own parent goes while the pause waits: a wrapper killed with 'kill -9', or a shell that
+// started it with '&' and ends. dash takes the terminal back with the wait's settings in force, and the
+// program is left orphaned in the background. The pause learns of it with no key: it puts back the
+// settings it found, and its ask for the terminal, which can stop nothing there, fails as a read.
+TEST_P(TerminalConDash, UnTrabajoCuyoPadreSeVaDevuelveLosAjustesEnSeguida)
+{
+    struct Padre {
+        const char* orden;  // the parent, which runs the program with its standard error in a file
+        int senal;          // what ends the parent
+        const char* linea;  // what dash says of that
+    };
+    const Padre padres[] = {
+        {"sh -c '\"$PROGRAMA\" 2>\"$SALIDA.errores\"; :'", SIGKILL, "Killed"},
+        {"sh -c '\"$PROGRAMA\" </dev/tty 2>\"$SALIDA.errores\" & wait'", SIGTERM, "Terminated"},
+    };
+    std::string esperado = "$ ";
+    for (const Padre& padre : padres) {
+        SCOPED_TRACE(padre.orden);
+        pty.Teclear(std::string(padre.orden) + "\r");
+        ASSERT_NO_FATAL_FAILURE(LlegarALaPausa());
+        ASSERT_HASTA(pty.ConAjustesDeEspera(antes));
+        const pid_t suPadre = pty.PrimerPlano();
+        const pid_t alumnos = HijoDe(suPadre);
+        ASSERT_HASTA(pty.EsperaEntrada(alumnos));
+        ASSERT_TRUE(Enviar(suPadre, padre.senal));
+        ASSERT_HASTA(Acabado(alumnos)) << Describir(alumnos);
+        esperado.append(padre.orden).append("\n").append(DialogoConEco()).append(kAviso);
+        esperado.append(padre.linea).append("\n$ ");
+        ASSERT_HASTA(pty.Muestra(padre.linea + std::string("\r\n$ ")));
+        EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
+        EXPECT_EQ(errores.Contenido(), "alumnos: no se pudo leer la entrada estandar: Input/output error\n");
+        EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+    }
+}
+
 // Where a job at the pause is when its terminal goes away, its window closed, and where its output goes.
 enum class Parada { Ninguna, CtrlZ, SegundoPlano, Sigstop };
 

@@ -22,6 +22,8 @@ namespace {
 
 const char kAviso[] = "Presione una tecla para continuar . . . ";
 const int kLargoDelAviso = sizeof kAviso - 1;
+// How often the wait looks whose the terminal is once the parent has gone.
+const long kMilisegundosDeVistazo = 100;
 
 // What came, for the wait to act on: one value, and the signal or the errno it carries.
 enum class Llegada { Nada, Hueco, Tecla, Cuelgue, Fallo, Fin, Parada, Continuacion };
@@ -132,7 +134,10 @@ Suceso Espera::Esperar()
     pollfd vigilado = porAviso ? pollfd{terminal.Salida(), POLLOUT, 0} : pollfd{terminal.Entrada(), POLLIN, 0};
     static const timespec enSeguida = {0, 0};
     static const timespec momento = {0, kMilisegundosDelResto * 1000000L};
-    const timespec* plazo = leidos > 0 ? &momento : nullptr;
+    // With the parent gone, whoever waited for it takes the terminal back, telling nobody: the wait
+    // looks whose the terminal is every moment until it is no longer the job's.
+    static const timespec vistazo = {0, kMilisegundosDeVistazo * 1000000L};
+    const timespec* plazo = leidos > 0 ? &momento : senales.SinPadre() && terminal.Nuestro() ? &vistazo : nullptr;
     if (SenalesRetenidas::HayNotadas() || (porAviso && terminal.SalidaDelLlamador())) {
         plazo = &enSeguida;
     }

@@ -3,6 +3,9 @@
 
 #include "ReglasDeLaPausa.h"
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace {
 
 // Catchable signals whose default action ends the process; the real-time ones are added at run time.
@@ -16,6 +19,15 @@ const int kSenalesDeFin[] = {
 volatile std::sig_atomic_t cuando[NSIG];
 volatile std::sig_atomic_t ultima;
 volatile std::sig_atomic_t delSistema[NSIG];
+
+// What the system sends when the parent goes: a signal the pause, which has no child, has no other
+// use for. Its handler notes nothing: its coming ends the wait's ppoll, and the wait asks the system
+// whether the parent has gone, as anyone may send it.
+const int kSenalDelPadre = SIGCHLD;
+
+void Despertar(int /*senal*/)
+{
+}
 
 void AnotarLlegada(int senal, siginfo_t* datos, void* /*contexto*/)
 {
@@ -55,11 +67,28 @@ SenalesRetenidas::SenalesRetenidas()
             Fijar(senal, Accion::Anotar);
         }
     });
+    // Whatever the caller did with it: it has no child to hear of, and a launcher may have asked for
+    // its own signal at the parent's going, which is put back at the end.
+    sigaction(kSenalDelPadre, nullptr, &previas[kSenalDelPadre]);
+    struct sigaction despertar {};
+    sigfillset(&despertar.sa_mask);
+    despertar.sa_handler = Despertar;
+    sigaction(kSenalDelPadre, &despertar, nullptr);
+    sigdelset(&mascaraDeEspera, kSenalDelPadre);
+    static_cast<void>(prctl(PR_GET_PDEATHSIG, &senalDelPadrePrevia));
+    padre = getppid();
+    static_cast<void>(prctl(PR_SET_PDEATHSIG, kSenalDelPadre));
+    // Gone in between, the parent sent nothing.
+    if (getppid() != padre) {
+        static_cast<void>(raise(kSenalDelPadre));
+    }
 }
 
 // Signals still held back take their course once the mask is put back, after the actions.
 SenalesRetenidas::~SenalesRetenidas()
 {
+    static_cast<void>(prctl(PR_SET_PDEATHSIG, senalDelPadrePrevia));
+    sigaction(kSenalDelPadre, &previas[kSenalDelPadre], nullptr);
     ParaCadaSenal([this](int senal) { Fijar(senal, Accion::LaPrevia); });
     sigprocmask(SIG_SETMASK, &mascaraPrevia, nullptr);
     if (reenviar != 0) {
@@ -70,6 +99,11 @@ SenalesRetenidas::~SenalesRetenidas()
 bool SenalesRetenidas::DelSistema(int senal)
 {
     return senal > 0 && senal < NSIG && delSistema[senal] != 0;
+}
+
+bool SenalesRetenidas::SinPadre() const
+{
+    return getppid() != padre;
 }
 
 bool SenalesRetenidas::HayNotadas()

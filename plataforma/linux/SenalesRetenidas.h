@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include <sys/types.h>
+
 class SenalesRetenidas {
 public:
     SenalesRetenidas();
@@ -23,6 +25,10 @@ public:
 
     // Whether a signal has been noted since the last look.
     static bool HayNotadas();
+
+    // Whether the process that started the program has gone since the hold began. Its going ends the
+    // one wait, as a signal does.
+    bool SinPadre() const;
 
     // Whether 'senal' last came from the system itself, as a terminal stops a job in the background
     // that reads or writes it, rather than sent by a process.
@@ -84,6 +90,8 @@ private:
     sigset_t mascaraPrevia{};
     sigset_t mascaraDeEspera{};
     int reenviar = 0;
+    pid_t padre = 0;              // the parent as the hold began
+    int senalDelPadrePrevia = 0;  // what its going sent before, as the caller set it
 };
 
 #endif
