@@ -9,6 +9,7 @@
 #include "Terminal.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <termios.h>
 
 namespace {
@@ -71,6 +72,28 @@ TEST_F(Terminal, LosAjustesDeLaEsperaVanAntesQueElAviso)
     EXPECT_EQ(tuberia.pantalla, relleno + Dialogo(false) + kAviso);
     pty.Teclear("x");
     ComprobarFin();
+    EXPECT_EQ(pty.pantalla, kEcoDeRespuestas);
+}
+
+// With its output a file that may grow by only part of the prompt (a limit on the size of files, with
+// SIGXFSZ ignored), the prompt's write is cut short, and the write of its rest fails: the run ends there
+// as a failed write, with no key waited for, and the file keeps what was written.
+TEST_F(Terminal, UnAvisoQueSoloCabeEnParteEsUnaEscrituraFallida)
+{
+    const FicheroTemporal salida("salida");
+    const FicheroTemporal errores("errores");
+    const std::size_t caben = 10;  // bytes of the prompt the file takes
+    const rlimit tamano{Dialogo(false).size() + caben, Dialogo(false).size() + caben};
+    Arrancar([&salida, &errores, &tamano] {
+        static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
+        setrlimit(RLIMIT_FSIZE, &tamano);
+        salida.Redirigir(STDOUT_FILENO);
+        errores.Redirigir(STDERR_FILENO);
+    });
+    pty.Teclear(kRespuestas);
+    ComprobarFin(1);
+    EXPECT_EQ(salida.Contenido(), Dialogo(false) + std::string(kAviso, caben));
+    EXPECT_EQ(errores.Contenido(), "alumnos: no se pudo escribir en la salida estandar: File too large\n");
     EXPECT_EQ(pty.pantalla, kEcoDeRespuestas);
 }
 
