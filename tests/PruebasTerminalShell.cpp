@@ -185,9 +185,6 @@ TEST_P(TerminalConShell, UnaTeclaConModificadorEnLaPausaNoDejaNadaALaShell)
 // before the program is continued.
 TEST_P(TerminalConDash, UnTrabajoQueQuedaHuerfanoEnSegundoPlanoEsUnaLecturaFallida)
 {
-    if (kBajoQemu) {
-        GTEST_SKIP() << kTrabajoBajoQemu;
-    }
     pty.Teclear("DENTRO='\"$PROGRAMA\" 2>\"$SALIDA.errores\"; echo $? >\"$SALIDA.estado\"' "
                 "sh -c 'trap \"\" HUP; sh -c \"$DENTRO\"; :'\r");
     pty.Teclear(kRespuestas);

@@ -36,9 +36,6 @@ TEST_P(TerminalConShell, ConLaSalidaEnUnFicheroElAvisoNoSeRepite)
 // front it waits as ever. Its output is a pipe kept full until then, which holds it before the pause.
 TEST_P(TerminalConShell, UnTrabajoQueLlegaALaPausaEnSegundoPlanoSeDetieneSinTocarElTerminal)
 {
-    if (kBajoQemu) {
-        GTEST_SKIP() << kTrabajoBajoQemu;
-    }
     ASSERT_EQ(mkfifo(salida.ruta.c_str(), 0600), 0);
     Lector tuberia("the pipe", open(salida.ruta.c_str(), O_RDONLY | O_NONBLOCK));
     const Descriptor relleno(open(salida.ruta.c_str(), O_WRONLY | O_NONBLOCK));

@@ -86,13 +86,6 @@ inline CasoShell BashConSigcontIgnorado()
     return caso;
 }
 
-// Why a case of job control in the background is skipped under qemu-user: on a loaded machine, a job
-// brought back from the background where the pause stopped it at times stops again under qemu, and an
-// orphaned job at times never takes the continue the system sends it; the program itself, on the same
-// machine at the same time, passes every run.
-constexpr char kTrabajoBajoQemu[] = "under qemu-user on a loaded machine, a job in the background at times misses a "
-                                    "stop's continue";
-
 // The files a job run at the shell writes: SALIDA names the first, and its shell may write the others
 // beside it. They go with the test's fixture, after every process on its terminal has been ended.
 struct FicherosDelTrabajo {
