@@ -296,7 +296,10 @@ FIN
 cat >"$marcha/tests/analisis.sh" <<'FIN'
 touch "$TMPDIR/de-analisis"
 # Interrupted, the suite must end it: a step that ended first would be one line more, however busy the machine.
-[ "$CASO" != interrumpida ] || exec sleep infinity
+if [ "$CASO" = interrumpida ]; then
+  echo $$ >"$MARCHA/en-marcha.analisis"
+  exec sleep infinity
+fi
 bash "$MARCHA/hasta.sh" 'running: sin-gtest [0-9]+ s, ana.*'
 case $TMPDIR in "$EXTERNO"/?*) donde=in ;; *) donde=outside ;; esac
 echo "summary: analisis ran, its temporary files $donde a folder of the run's"
@@ -305,6 +308,7 @@ cat >"$marcha/tests/sin-gtest.sh" <<'FIN'
 touch "$TMPDIR/de-sin-gtest"
 if [ "$CASO" = interrumpida ]; then
   bash "$MARCHA/hasta.sh" 'running: sin-gtest [0-9]+ s, ana.*'
+  echo $$ >"$MARCHA/en-marcha.sin-gtest"
   kill -TERM "$(cat "$MARCHA/suite.pid")"
   exec sleep infinity
 fi
@@ -330,6 +334,21 @@ while read -r caso pantalla; do
     fallados=$((fallados + 1))
   fi
   rm -rf "${tmp:?}/externo/"*
+  # The steps still running when the suite was interrupted are ended with it.
+  for en_marcha in "$marcha"/en-marcha.*; do
+    [ -e "$en_marcha" ] || continue
+    paso=$(cat "$en_marcha")
+    for ((vez = 0; vez < 100; ++vez)); do
+      kill -0 "$paso" 2>/dev/null || break
+      sleep 0.05
+    done
+    if kill -0 "$paso" 2>/dev/null; then
+      echo "FAILED suite $caso: its step ${en_marcha##*.} was left running" >&2
+      kill "$paso"
+      fallados=$((fallados + 1))
+    fi
+    rm -f "$en_marcha"
+  done
 done <<'FIN'
 sin-terminal plano
 en-terminal terminal
