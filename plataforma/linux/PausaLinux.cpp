@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "ReglasDeLaPausa.h"
@@ -22,8 +23,17 @@ namespace {
 
 const char kAviso[] = "Presione una tecla para continuar . . . ";
 const int kLargoDelAviso = sizeof kAviso - 1;
-// How often the wait looks whose the terminal is once the parent has gone.
+// How often the wait looks whose the terminal is once the parent has gone, and for how long the job
+// must stay in front then to have the wait's settings again.
 const long kMilisegundosDeVistazo = 100;
+const long kMilisegundosHastaRetomar = 1000;
+
+long long MilisegundosDesde(const timespec& desde)
+{
+    timespec ahora{};
+    clock_gettime(CLOCK_MONOTONIC, &ahora);
+    return (ahora.tv_sec - desde.tv_sec) * 1000LL + (ahora.tv_nsec - desde.tv_nsec) / 1000000;
+}
 
 // What came, for the wait to act on: one value, and the signal or the errno it carries.
 enum class Llegada { Nada, Hueco, Tecla, Cuelgue, Fallo, Fin, Parada, Continuacion };
@@ -58,6 +68,7 @@ private:
     int PedirElTerminal() const;
     void AlPararse(int senal);
     void AlContinuar();
+    void MirarAlPadre();
 
     SenalesRetenidas& senales;
     TerminalTomado& terminal;
@@ -66,6 +77,8 @@ private:
     int avisoFallido = 0;                            // the errno of a write of the prompt shown again that failed
     unsigned char tecla[kLargoDeUnaPulsacion] = {};  // the bytes of the press read so far
     int leidos = 0;
+    bool ajustesPorRetomar = false;  // put back at the parent's going, while the job may still be in front
+    timespec idaDelPadre{};          // when the parent's going was seen
 };
 
 // What came, and one short step for each, until a key or the end. Once the prompt is out, from the
@@ -73,6 +86,7 @@ private:
 Final Espera::Bucle()
 {
     for (;;) {
+        MirarAlPadre();
         if (avisoPorEscribir == 0 && !terminal.Nuestro()) {
             const int error = PedirElTerminal();
             if (error != 0) {
@@ -137,7 +151,7 @@ Suceso Espera::Esperar()
     // With the parent gone, whoever waited for it takes the terminal back, telling nobody: the wait
     // looks whose the terminal is every moment until it is no longer the job's.
     static const timespec vistazo = {0, kMilisegundosDeVistazo * 1000000L};
-    const timespec* plazo = leidos > 0 ? &momento : senales.SinPadre() && terminal.Nuestro() ? &vistazo : nullptr;
+    const timespec* plazo = leidos > 0 ? &momento : senales.SinPadre() ? &vistazo : nullptr;
     if (SenalesRetenidas::HayNotadas() || (porAviso && terminal.SalidaDelLlamador())) {
         plazo = &enSeguida;
     }
@@ -224,6 +238,21 @@ void Espera::AlPararse(int senal)
     }
 }
 
+// The parent gone, the shell that waited for it takes the terminal back, and may take the settings in
+// force at that instant for its own: those found go back at once. A job still in front a second later
+// is taken to stay there, and has the wait's settings again.
+void Espera::MirarAlPadre()
+{
+    if (senales.TomarIdaDelPadre()) {
+        terminal.DevolverAjustes();
+        ajustesPorRetomar = true;
+        clock_gettime(CLOCK_MONOTONIC, &idaDelPadre);
+    } else if (ajustesPorRetomar && MilisegundosDesde(idaDelPadre) >= kMilisegundosHastaRetomar && terminal.Nuestro()) {
+        ajustesPorRetomar = false;
+        terminal.PonerAjustesDeEspera();
+    }
+}
+
 // Back in front after any stop, SIGSTOP's too: the shell may have written its lines, so the prompt is
 // shown again (on a terminal: a file or a pipe has it once) and a new press begins.
 void Espera::AlContinuar()
@@ -231,6 +260,7 @@ void Espera::AlContinuar()
     if (!terminal.Nuestro()) {
         return;
     }
+    ajustesPorRetomar = false;
     terminal.PonerAjustesDeEspera();
     leidos = 0;
     if (terminal.SalidaEnTerminal() && avisoPorEscribir == 0) {

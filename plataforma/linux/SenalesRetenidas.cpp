@@ -106,6 +106,20 @@ bool SenalesRetenidas::SinPadre() const
     return getppid() != padre;
 }
 
+// The system sent the pause's signal in place of the caller's; the caller's then takes its course as
+// any other that comes.
+bool SenalesRetenidas::TomarIdaDelPadre()
+{
+    if (idaTomada || !SinPadre()) {
+        return false;
+    }
+    idaTomada = true;
+    if (senalDelPadrePrevia > 0) {
+        static_cast<void>(raise(senalDelPadrePrevia));
+    }
+    return true;
+}
+
 bool SenalesRetenidas::HayNotadas()
 {
     return ultima != 0;

@@ -30,6 +30,10 @@ public:
     // one wait, as a signal does.
     bool SinPadre() const;
 
+    // True once, at the first look that finds the parent gone; then sends the signal the caller had
+    // asked the system for at that, if any.
+    bool TomarIdaDelPadre();
+
     // Whether 'senal' last came from the system itself, as a terminal stops a job in the background
     // that reads or writes it, rather than sent by a process.
     static bool DelSistema(int senal);
@@ -92,6 +96,7 @@ private:
     int reenviar = 0;
     pid_t padre = 0;              // the parent as the hold began
     int senalDelPadrePrevia = 0;  // what its going sent before, as the caller set it
+    bool idaTomada = false;       // its going has been seen
 };
 
 #endif
