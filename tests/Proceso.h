@@ -318,6 +318,23 @@ inline std::vector<pid_t> ProcesosDe(pid_t lider)
     return procesos;
 }
 
+// Whether 'proceso' sleeps in a poll or a select with no time limit: only what it waits for, or a
+// signal, wakes it.
+inline bool EsperaSinLimite(const Proceso& proceso)
+{
+    const long long llamada = proceso.llamada;
+    const auto* const argumento = proceso.argumentos;
+    return proceso.estado == 'S' &&
+           ((llamada == SYS_ppoll && argumento[2] == 0) || (llamada == SYS_pselect6 && argumento[4] == 0)
+#ifdef SYS_poll
+            || (llamada == SYS_poll && static_cast<int>(argumento[2]) < 0)
+#endif
+#ifdef SYS_select
+            || (llamada == SYS_select && argumento[4] == 0)
+#endif
+           );
+}
+
 // Whether the process 'pid' can act of its own accord no more, until something outside it does: it
 // has ended, or is stopped, or it is one thread asleep with no signal to take, waiting for input on
 // 'terminal' (where 'sinLimite' says that the terminal's reads have no time limit of their own), in a
@@ -343,17 +360,8 @@ inline bool Quieto(pid_t pid, const Dispositivo& terminal, bool sinLimite, std::
     const auto* const argumento = proceso.argumentos;
     const bool leeElTerminal =
         sinLimite && (llamada == SYS_read || llamada == SYS_readv) && DispositivoEn(ruta, argumento[0]) == terminal;
-    const bool esperaSinLimite = (llamada == SYS_ppoll && argumento[2] == 0) ||
-                                 (llamada == SYS_pselect6 && argumento[4] == 0)
-#ifdef SYS_poll
-                                 || (llamada == SYS_poll && static_cast<int>(argumento[2]) < 0)
-#endif
-#ifdef SYS_select
-                                 || (llamada == SYS_select && argumento[4] == 0)
-#endif
-        ;
     const bool esperaAUnHijo = llamada == SYS_wait4 || llamada == SYS_waitid;
-    return leeElTerminal || esperaSinLimite || esperaAUnHijo;
+    return leeElTerminal || EsperaSinLimite(proceso) || esperaAUnHijo;
 }
 
 // Whether each process of 'procesos' has ended, whether or not its parent has taken its status yet.

@@ -8,6 +8,8 @@
 
 #include "Shell.h"
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 
 namespace {
@@ -247,20 +249,51 @@ TEST_P(TerminalConDash, UnTrabajoCuyoPadreSeVaDevuelveLosAjustesAlAcabar)
     }
 }
 
-// The program's own parent goes while the pause waits: a wrapper killed with 'kill -9', or a shell that
-// started it with '&' and ends. dash takes the terminal back with the wait's settings in force, and the
-// program is left orphaned in the background. The pause learns of it with no key: it puts back the
-// settings it found, and its ask for the terminal, which can stop nothing there, fails as a read.
-TEST_P(TerminalConDash, UnTrabajoCuyoPadreSeVaDevuelveLosAjustesEnSeguida)
+// While it lives, the test takes in the orphans of the processes it started, as a session's manager
+// does, in place of init.
+class Adoptante {
+public:
+    explicit Adoptante(bool adoptar) : activo(adoptar)
+    {
+        if (activo) {
+            EXPECT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        }
+    }
+    ~Adoptante()
+    {
+        if (activo) {
+            static_cast<void>(prctl(PR_SET_CHILD_SUBREAPER, 0));
+        }
+    }
+    Adoptante(const Adoptante&) = delete;
+    Adoptante& operator=(const Adoptante&) = delete;
+
+private:
+    bool activo;
+};
+
+// The program's own parent goes while the pause waits: a wrapper killed with 'kill -9', a shell that
+// started it with '&' and ends, and a launcher that asked for a signal of its own at that. The shell
+// takes the terminal back, and may take the settings in force then for its own (bash does, after an
+// end that no signal made, to put back after one that a signal makes). The pause puts back those it
+// found at once, with no key; left orphaned
+// in the background, its ask for the terminal fails as a read, and the launcher's signal ends it.
+TEST_P(TerminalConShell, UnTrabajoCuyoPadreSeVaDevuelveLosAjustesEnSeguida)
 {
     struct Padre {
         const char* orden;  // the parent, which runs the program with its standard error in a file
         int senal;          // what ends the parent
-        const char* linea;  // what dash says of that
+        const char* linea;  // what the shell says of that
+        const char* error;  // the program's standard error
+        bool adoptado;      // the orphan goes to the test, as to a session's manager, rather than to init
     };
+    const char* const kLecturaFallida = "alumnos: no se pudo leer la entrada estandar: Input/output error\n";
     const Padre padres[] = {
-        {"sh -c '\"$PROGRAMA\" 2>\"$SALIDA.errores\"; :'", SIGKILL, "Killed"},
-        {"sh -c '\"$PROGRAMA\" </dev/tty 2>\"$SALIDA.errores\" & wait'", SIGTERM, "Terminated"},
+        {"sh -c '\"$PROGRAMA\" 2>\"$SALIDA.errores\"; :'", SIGKILL, "Killed\n", kLecturaFallida, false},
+        {"sh -c '\"$PROGRAMA\" 2>\"$SALIDA.errores\"; :'", SIGKILL, "Killed\n", kLecturaFallida, true},
+        {"sh -c 'trap \"exit 0\" USR1; \"$PROGRAMA\" </dev/tty 2>\"$SALIDA.errores\" & wait'", SIGUSR1, "",
+         kLecturaFallida, false},
+        {"sh -c 'setpriv --pdeathsig TERM \"$PROGRAMA\" 2>\"$SALIDA.errores\"; :'", SIGKILL, "Killed\n", "", false},
     };
     std::string esperado = "$ ";
     for (const Padre& padre : padres) {
@@ -271,13 +304,31 @@ TEST_P(TerminalConDash, UnTrabajoCuyoPadreSeVaDevuelveLosAjustesEnSeguida)
         const pid_t suPadre = pty.PrimerPlano();
         const pid_t alumnos = HijoDe(suPadre);
         ASSERT_HASTA(pty.EsperaEntrada(alumnos));
+        // With its parent there, nothing but a key or a signal wakes it.
+        EXPECT_TRUE(EsperaSinLimite(ProcesoDe(alumnos))) << Describir(alumnos);
+        const Adoptante adoptante(padre.adoptado);
+        // The shell stopped meanwhile, so that the settings are seen put back before it can take the
+        // terminal, however busy the machine.
+        ASSERT_TRUE(Enviar(pty.hijo, SIGSTOP));
+        ASSERT_HASTA(Detenido(pty.hijo));
         ASSERT_TRUE(Enviar(suPadre, padre.senal));
+        ASSERT_HASTA(MismosAjustes(pty.Ajustes(), antes));
+        ASSERT_TRUE(Enviar(pty.hijo, SIGCONT));
         ASSERT_HASTA(Acabado(alumnos)) << Describir(alumnos);
+        if (padre.adoptado) {
+            static_cast<void>(waitpid(alumnos, nullptr, 0));
+        }
         esperado.append(padre.orden).append("\n").append(DialogoConEco()).append(kAviso);
-        esperado.append(padre.linea).append("\n$ ");
-        ASSERT_HASTA(pty.Muestra(padre.linea + std::string("\r\n$ ")));
+        esperado.append(padre.linea).append("$ ");
+        ASSERT_HASTA(pty.Muestra(EnPantalla(std::string(padre.linea) + "$ ")));
         EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
-        EXPECT_EQ(errores.Contenido(), "alumnos: no se pudo leer la entrada estandar: Input/output error\n");
+        EXPECT_EQ(errores.Contenido(), padre.error);
+        EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
+        // A job that a signal ends has the shell put back what it keeps as its own settings.
+        pty.Teclear("sh -c 'kill $$'\r");
+        esperado += "sh -c 'kill $$'\nTerminated\n$ ";
+        ASSERT_HASTA(pty.Muestra("Terminated\r\n$ "));
+        EXPECT_EQ(pty.pantalla, EnPantalla(esperado));
         EXPECT_TRUE(MismosAjustes(pty.Ajustes(), antes));
     }
 }

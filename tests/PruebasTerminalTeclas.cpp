@@ -24,6 +24,8 @@ TEST_F(Terminal, LaPausaEsperaUnaTeclaSinEcoYDejaElTerminalComoEstaba)
     // Still there, waiting, with echo and line editing off while it waits.
     ASSERT_HASTA(pty.ConAjustesDeEspera());
     pty.SigueEsperando(pty.hijo);
+    // Asleep for good: no time limit wakes it while nothing comes.
+    EXPECT_TRUE(EsperaSinLimite(ProcesoDe(pty.hijo))) << Describir(pty.hijo);
 
     pty.Teclear("x");
     ComprobarFin();
