@@ -317,6 +317,24 @@ echo "summary: sin-gtest ran"
 FIN
 chmod -R a+rwX "$marcha"
 for programa in tr script; do ln -s "$(type -P "$programa")" "$bin"; done
+# seguir MARCHA: the steps whose stand-ins, waiting to be ended, outlived the suite by a moment; each
+# is ended then.
+seguir() {
+  local en_marcha paso vez
+  for en_marcha in "$1"/en-marcha.*; do
+    [ -e "$en_marcha" ] || continue
+    paso=$(cat "$en_marcha")
+    for ((vez = 0; vez < 100; ++vez)); do
+      kill -0 "$paso" 2>/dev/null || break
+      sleep 0.05
+    done
+    if kill -0 "$paso" 2>/dev/null; then
+      echo "${en_marcha##*.}"
+      kill "$paso"
+    fi
+    rm -f "$en_marcha"
+  done
+}
 while read -r caso pantalla; do
   entorno=(SUITE_SIMULTANEOS=2 SUITE_INTERVALO=0.1 "PANTALLA=$tmp/salida" "CASO=$caso" "MARCHA=$marcha"
            "TMPDIR=$tmp/externo" "EXTERNO=$tmp/externo")
@@ -327,28 +345,15 @@ while read -r caso pantalla; do
        resultado usuario ninguno bien "" - "${orden[@]}" |
          sed -E 's/\r$//; s/\r\x1b\[K/\\r\\e[K/g; s/(.)\\r\\e\[K/\1\n\\r\\e[K/g; s/[0-9]+ s\b/N s/g' | uniq
        echo "--- left in the temporary folder"
-       ls -A "$tmp/externo"); then
+       ls -A "$tmp/externo"
+       echo "--- its steps left running"
+       seguir "$marcha"); then
     echo "ok suite $caso"
   else
     echo "FAILED suite $caso" >&2
     fallados=$((fallados + 1))
   fi
   rm -rf "${tmp:?}/externo/"*
-  # The steps still running when the suite was interrupted are ended with it.
-  for en_marcha in "$marcha"/en-marcha.*; do
-    [ -e "$en_marcha" ] || continue
-    paso=$(cat "$en_marcha")
-    for ((vez = 0; vez < 100; ++vez)); do
-      kill -0 "$paso" 2>/dev/null || break
-      sleep 0.05
-    done
-    if kill -0 "$paso" 2>/dev/null; then
-      echo "FAILED suite $caso: its step ${en_marcha##*.} was left running" >&2
-      kill "$paso"
-      fallados=$((fallados + 1))
-    fi
-    rm -f "$en_marcha"
-  done
 done <<'FIN'
 sin-terminal plano
 en-terminal terminal
