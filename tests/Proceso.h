@@ -130,6 +130,17 @@ inline Proceso ProcesoDe(pid_t pid)
     return ProcesoEn("/proc/" + std::to_string(pid));
 }
 
+// The folders in /proc of the threads of the process at 'ruta' ('/proc/<pid>'); none once it is gone.
+inline std::vector<std::string> HilosEn(const std::string& ruta)
+{
+    std::vector<std::string> hilos;
+    std::error_code error;
+    for (const auto& hilo : std::filesystem::directory_iterator(ruta + "/task", error)) {
+        hilos.push_back(hilo.path().string());
+    }
+    return hilos;
+}
+
 // How 'pid' stands, in a line for a report.
 inline std::string Describir(pid_t pid)
 {
@@ -153,16 +164,9 @@ inline bool Dormido(pid_t pid)
 // is told, only once the last one has.
 inline bool Detenido(pid_t pid)
 {
-    const std::string ruta = "/proc/" + std::to_string(pid) + "/task";
-    std::error_code error;
-    bool alguno = false;
-    for (const auto& hilo : std::filesystem::directory_iterator(ruta, error)) {
-        if (ProcesoEn(hilo.path().string()).estado != 'T') {
-            return false;
-        }
-        alguno = true;
-    }
-    return alguno && !error;
+    const std::vector<std::string> hilos = HilosEn("/proc/" + std::to_string(pid));
+    return !hilos.empty() && std::all_of(hilos.begin(), hilos.end(),
+                                         [](const std::string& hilo) { return ProcesoEn(hilo).estado == 'T'; });
 }
 
 // Ended, whether its parent has taken its status yet or not.
@@ -267,14 +271,13 @@ struct Reposo {
 inline Reposo ReposoDe(const std::string& ruta, const Dispositivo& terminal)
 {
     Reposo reposo;
-    std::error_code error;
-    std::filesystem::directory_iterator hilos(ruta + "/task", error);
-    if (error) {
+    const std::vector<std::string> hilos = HilosEn(ruta);
+    if (hilos.empty()) {
         return reposo;
     }
     reposo.dormido = ProcesoEn(ruta).sinSenales;
-    for (const auto& entrada : hilos) {
-        const Proceso hilo = ProcesoEn(entrada.path().string());
+    for (const std::string& rutaDelHilo : hilos) {
+        const Proceso hilo = ProcesoEn(rutaDelHilo);
         if (hilo.estado != 'S' || !hilo.sinSenales) {
             reposo.dormido = false;
             break;
@@ -304,10 +307,8 @@ inline std::vector<pid_t> ProcesosDe(pid_t lider)
         }
     }
     for (std::size_t i = 0; i < procesos.size(); ++i) {
-        std::error_code sinHilos;
-        const std::string tareas = "/proc/" + std::to_string(procesos[i]) + "/task";
-        for (const auto& hilo : std::filesystem::directory_iterator(tareas, sinHilos)) {
-            std::ifstream hijos(hilo.path() / "children");
+        for (const std::string& hilo : HilosEn("/proc/" + std::to_string(procesos[i]))) {
+            std::ifstream hijos(hilo + "/children");
             for (pid_t hijo = 0; hijos >> hijo;) {
                 if (std::find(procesos.begin(), procesos.end(), hijo) == procesos.end()) {
                     procesos.push_back(hijo);
