@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -133,11 +134,11 @@ inline Proceso ProcesoDe(pid_t pid)
 // The folders in /proc of the threads of the process at 'ruta' ('/proc/<pid>'); none once it is gone.
 inline std::vector<std::string> HilosEn(const std::string& ruta)
 {
-    std::vector<std::string> hilos;
     std::error_code error;
-    for (const auto& hilo : std::filesystem::directory_iterator(ruta + "/task", error)) {
-        hilos.push_back(hilo.path().string());
-    }
+    std::vector<std::string> hilos;
+    std::filesystem::directory_iterator carpeta(ruta + "/task", error);
+    std::transform(begin(carpeta), end(carpeta), std::back_inserter(hilos),
+                   [](const std::filesystem::directory_entry& hilo) { return hilo.path().string(); });
     return hilos;
 }
 
