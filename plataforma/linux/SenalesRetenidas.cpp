@@ -70,10 +70,7 @@ SenalesRetenidas::SenalesRetenidas()
     // Whatever the caller did with it: it has no child to hear of, and a launcher may have asked for
     // its own signal at the parent's going, which is put back at the end.
     sigaction(kSenalDelPadre, nullptr, &previas[kSenalDelPadre]);
-    struct sigaction despertar {};
-    sigfillset(&despertar.sa_mask);
-    despertar.sa_handler = Despertar;
-    sigaction(kSenalDelPadre, &despertar, nullptr);
+    Fijar(kSenalDelPadre, Accion::Despertar);
     sigdelset(&mascaraDeEspera, kSenalDelPadre);
     static_cast<void>(prctl(PR_GET_PDEATHSIG, &senalDelPadrePrevia));
     padre = getppid();
@@ -88,7 +85,7 @@ SenalesRetenidas::SenalesRetenidas()
 SenalesRetenidas::~SenalesRetenidas()
 {
     static_cast<void>(prctl(PR_SET_PDEATHSIG, senalDelPadrePrevia));
-    sigaction(kSenalDelPadre, &previas[kSenalDelPadre], nullptr);
+    Fijar(kSenalDelPadre, Accion::LaPrevia);
     ParaCadaSenal([this](int senal) { Fijar(senal, Accion::LaPrevia); });
     sigprocmask(SIG_SETMASK, &mascaraPrevia, nullptr);
     if (reenviar != 0) {
@@ -101,16 +98,11 @@ bool SenalesRetenidas::DelSistema(int senal)
     return senal > 0 && senal < NSIG && delSistema[senal] != 0;
 }
 
-bool SenalesRetenidas::SinPadre() const
-{
-    return getppid() != padre;
-}
-
 // The system sent the pause's signal in place of the caller's; the caller's then takes its course as
 // any other that comes.
 bool SenalesRetenidas::TomarIdaDelPadre()
 {
-    if (idaTomada || !SinPadre()) {
+    if (idaTomada || getppid() == padre) {
         return false;
     }
     idaTomada = true;
@@ -156,8 +148,8 @@ bool SenalesRetenidas::Atendida(int senal) const
     return senal == SIGCONT || (previas[senal].sa_handler != SIG_IGN && sigismember(&mascaraPrevia, senal) == 0);
 }
 
-// Noted by the pause, with every other signal held back meanwhile; the system's default; or what the
-// caller had.
+// Noted by the pause, with every other signal held back meanwhile; only ending the wait's ppoll; the
+// system's default; or what the caller had.
 void SenalesRetenidas::Fijar(int senal, Accion accion) const
 {
     struct sigaction nueva {};
@@ -165,6 +157,8 @@ void SenalesRetenidas::Fijar(int senal, Accion accion) const
     if (accion == Accion::Anotar) {
         nueva.sa_sigaction = AnotarLlegada;
         nueva.sa_flags = SA_SIGINFO;
+    } else if (accion == Accion::Despertar) {
+        nueva.sa_handler = Despertar;
     } else if (accion == Accion::PorDefecto) {
         nueva.sa_handler = SIG_DFL;
     } else {

@@ -26,13 +26,16 @@ public:
     // Whether a signal has been noted since the last look.
     static bool HayNotadas();
 
-    // Whether the process that started the program has gone since the hold began. Its going ends the
-    // one wait, as a signal does.
-    bool SinPadre() const;
-
-    // True once, at the first look that finds the parent gone; then sends the signal the caller had
-    // asked the system for at that, if any.
+    // True once, at the first look that finds gone the process that started the program; then sends
+    // the signal the caller had asked the system for at that, if any. Its going ends the one wait, as a
+    // signal does.
     bool TomarIdaDelPadre();
+
+    // Whether a look has found the parent gone.
+    bool SinPadre() const
+    {
+        return idaTomada;
+    }
 
     // Whether 'senal' last came from the system itself, as a terminal stops a job in the background
     // that reads or writes it, rather than sent by a process.
@@ -85,7 +88,7 @@ public:
     }
 
 private:
-    enum class Accion { Anotar, PorDefecto, LaPrevia };
+    enum class Accion { Anotar, Despertar, PorDefecto, LaPrevia };
 
     bool Atendida(int senal) const;
     void Fijar(int senal, Accion accion) const;
